@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Runs the program on CASE.in and compares its standard output, byte for
+byte, with CASE.out, and its exit status with CASE.status (0 when absent).
+
+usage: run_case.py PROGRAM CASE [WRAPPER...]
+WRAPPER, when given, is a command line the program runs under (valgrind).
+"""
+import difflib
+import pathlib
+import subprocess
+import sys
+
+
+def main() -> int:
+    program, case, wrapper = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3:]
+    status_file = case.with_suffix(".status")
+    expected_status = int(status_file.read_text()) if status_file.exists() else 0
+    expected = case.with_suffix(".out").read_bytes()
+    with open(case.with_suffix(".in"), "rb") as given:
+        run = subprocess.run(wrapper + [program], stdin=given, capture_output=True, timeout=120)
+    ok = True
+    if run.stdout != expected:
+        ok = False
+        print(f"{case.name}: standard output differs (line ends shown as $):")
+        shown = lambda data: [line + "$" for line in data.decode(errors="replace").split("\n")]
+        sys.stdout.writelines(
+            line + "\n"
+            for line in difflib.unified_diff(shown(expected), shown(run.stdout), "expected", "written", lineterm="")
+        )
+    if run.returncode != expected_status:
+        ok = False
+        print(f"{case.name}: exit status {run.returncode}, expected {expected_status}")
+    if run.stderr:
+        print(f"{case.name}: standard error:\n{run.stderr.decode(errors='replace')}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
