@@ -78,10 +78,18 @@ TEST(Graph, RefusesBadEdgesAndChangesNothing) {
     const char* message;
   };
   const Row rows[] = {
-      {"beyond the last vertex", 5, {}, {0, 5}, "AddEdge: edge 0, 5is out of bounds 0, 4. Abort.\n"},
+      {"beyond the last vertex",
+       5,
+       {},
+       {0, 5},
+       "AddEdge: edge 0, 5is out of bounds 0, 4. Abort.\n"},
       {"negative id", 5, {}, {-1, 2}, "AddEdge: edge -1, 2is out of bounds 0, 4. Abort.\n"},
       {"no vertices at all", 0, {}, {0, 0}, "AddEdge: edge 0, 0is out of bounds 0, -1. Abort.\n"},
-      {"bounds before self-loop", 2, {}, {2, 2}, "AddEdge: edge 2, 2is out of bounds 0, 1. Abort.\n"},
+      {"bounds before self-loop",
+       2,
+       {},
+       {2, 2},
+       "AddEdge: edge 2, 2is out of bounds 0, 1. Abort.\n"},
       {"self-loop", 5, {}, {1, 1}, "AddEdge: edge 1, 1is a self-referencing loop. Abort.\n"},
       {"repeated edge",
        5,
@@ -197,5 +205,6 @@ TEST(GraphDeathTest, NegativeVertexCountEndsTheRun) {
         std::cout.rdbuf(std::cerr.rdbuf());
         Graph g(-3);
       },
-      testing::ExitedWithCode(1), "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$");
+      testing::ExitedWithCode(1),
+      "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$");
 }
