@@ -1,9 +1,10 @@
 #include "line_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 namespace {
@@ -22,22 +23,33 @@ void put(const char* text, std::size_t length) {
   if (std::cout.rdbuf()->sputn(text, size) != size) failOutput(errno);
 }
 
+// Room for any int or long long in decimal, sign included.
+constexpr std::size_t maxDigits = 20;
+
 }  // namespace
 
 LineWriter::~LineWriter() { send(); }
 
-LineWriter& LineWriter::operator<<(const char* text) {
-  append(text, std::strlen(text));
+LineWriter& LineWriter::operator<<(std::string_view text) {
+  append(text.data(), text.size());
   return *this;
 }
 
-LineWriter& LineWriter::operator<<(int number) { return *this << static_cast<long long>(number); }
+LineWriter& LineWriter::operator<<(int number) {
+  appendNumber(number);
+  return *this;
+}
 
 LineWriter& LineWriter::operator<<(long long number) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, number);
-  append(digits, static_cast<std::size_t>(result.ptr - digits));
+  appendNumber(number);
   return *this;
+}
+
+template <typename Integer>
+void LineWriter::appendNumber(Integer number) {
+  if (capacity - used < maxDigits) send();
+  const char* const end = std::to_chars(buffer + used, buffer + capacity, number).ptr;
+  used = static_cast<std::size_t>(end - buffer);
 }
 
 void LineWriter::endLine() {
@@ -53,15 +65,40 @@ void LineWriter::send() {
   used = 0;
 }
 
-void LineWriter::append(const char* text, std::size_t length) {
-  if (length > capacity - used) {
-    send();
-    // Text longer than the whole buffer goes straight on.
-    if (length > capacity) {
-      put(text, length);
-      return;
-    }
+void LineWriter::appendBeyondBuffer(const char* text, std::size_t length) {
+  send();
+  // Text longer than the whole buffer goes straight on.
+  if (length > capacity) {
+    put(text, length);
+    return;
   }
-  std::memcpy(buffer + used, text, length);
-  used += length;
+  std::memcpy(buffer, text, length);
+  used = length;
+}
+
+StandardOutput::StandardOutput() : previous(std::cout.rdbuf(this)) {
+  setp(storage, storage + sizeof storage);
+}
+
+StandardOutput::~StandardOutput() {
+  sync();
+  std::cout.rdbuf(previous);
+}
+
+int StandardOutput::sync() {
+  const char* next = pbase();
+  while (next < pptr()) {
+    const ssize_t written = ::write(STDOUT_FILENO, next, static_cast<std::size_t>(pptr() - next));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return -1;
+    next += written;
+  }
+  setp(storage, storage + sizeof storage);
+  return 0;
+}
+
+StandardOutput::int_type StandardOutput::overflow(int_type ch) {
+  if (sync() != 0) return traits_type::eof();
+  if (!traits_type::eq_int_type(ch, traits_type::eof())) sputc(traits_type::to_char_type(ch));
+  return traits_type::not_eof(ch);
 }

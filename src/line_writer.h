@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <streambuf>
+#include <string_view>
 
 // LineWriter assembles a piece of standard output in a small buffer and hands
 // it to std::cout's buffer in one call. endLine() adds the newline, hands the
@@ -18,7 +21,13 @@ class LineWriter {
   // Sends whatever is still buffered.
   ~LineWriter();
 
-  LineWriter& operator<<(const char* text);
+  // A string literal, whose length is known when compiling.
+  template <std::size_t size>
+  LineWriter& operator<<(const char (&text)[size]) {
+    append(text, size - 1);
+    return *this;
+  }
+  LineWriter& operator<<(std::string_view text);
   LineWriter& operator<<(int number);
   LineWriter& operator<<(long long number);
 
@@ -28,9 +37,41 @@ class LineWriter {
   void send();
 
  private:
-  void append(const char* text, std::size_t length);
-
   static constexpr std::size_t capacity = 256;
+
+  void append(const char* text, std::size_t length) {
+    if (length > capacity - used) {
+      appendBeyondBuffer(text, length);
+      return;
+    }
+    std::memcpy(buffer + used, text, length);
+    used += length;
+  }
+  void appendBeyondBuffer(const char* text, std::size_t length);
+  template <typename Integer>
+  void appendNumber(Integer number);
+
   char buffer[capacity];
   std::size_t used = 0;
+};
+
+// While it lives, a StandardOutput is std::cout's buffer. It collects what
+// LineWriter hands on and passes it to write(2) when flushed, so a flushed
+// line costs one system call and little else.
+class StandardOutput : public std::streambuf {
+ public:
+  StandardOutput();
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+  // Flushes and gives std::cout back its previous buffer.
+  ~StandardOutput() override;
+
+ protected:
+  // Writes out everything collected; -1 when the system refuses it.
+  int sync() override;
+  int_type overflow(int_type ch) override;
+
+ private:
+  std::streambuf* previous;
+  char storage[8192];
 };

@@ -29,6 +29,7 @@ int getIntegerInput() {
 
 int main() {
   std::ios::sync_with_stdio(false);
+  const StandardOutput standardOutput;
 
   LineWriter out;
   out << "Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
