@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "allocations.h"
 #include "capture_stdout.h"
 #include "graph.h"
 
@@ -205,4 +206,16 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
     EXPECT_TRUE(ringHasCycles);
     EXPECT_GT(traceBytes, std::size_t{N} * 40);
   });
+}
+
+TEST(CycleFinderDeathTest, SearchThatCannotBeAllocatedEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        Graph g(4);
+        allocations::failNext();
+        CycleFinder c(&g);
+      },
+      testing::ExitedWithCode(1),
+      "^CycleFinder\\(\\): cannot allocate the search for 4 vertices\\. Abort\\.\n$");
 }

@@ -2,32 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "allocations.h"
 #include "capture_stdout.h"
-
-// Every allocation of this test program is counted, so that a test can tell
-// whether a graph gave back everything it took.
-namespace {
-long liveAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveAllocations;
-  return block;
-}
-void operator delete(void* block) noexcept {
-  if (block == nullptr) return;
-  --liveAllocations;
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -185,7 +165,7 @@ TEST(Graph, DegreeOfAMissingVertexIsZero) {
 TEST(Graph, DestructorFreesEveryCell) {
   std::stringbuf discarded;
   std::streambuf* const saved = std::cout.rdbuf(&discarded);
-  const long before = liveAllocations;
+  const long before = allocations::live();
   {
     // Lists of length zero, one and three.
     Graph g(5);
@@ -193,7 +173,7 @@ TEST(Graph, DestructorFreesEveryCell) {
     g.addEdge(0, 2);
     g.addEdge(0, 3);
   }
-  const long after = liveAllocations;
+  const long after = allocations::live();
   std::cout.rdbuf(saved);
   EXPECT_EQ(after, before);
 }
@@ -207,4 +187,16 @@ TEST(GraphDeathTest, NegativeVertexCountEndsTheRun) {
       },
       testing::ExitedWithCode(1),
       "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$");
+}
+
+TEST(GraphDeathTest, CellThatCannotBeAllocatedEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        Graph g(2);
+        allocations::failNext();
+        g.addEdge(0, 1);
+      },
+      testing::ExitedWithCode(1),
+      "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$");
 }
