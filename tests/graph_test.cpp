@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ std::string printed(const Graph& g) {
 const char* const header = "\nAdjacencies: All Vertices and their respective adj lists:\n";
 
 }  // namespace
+
+// A copy would share the cells and free them twice.
+static_assert(!std::is_copy_constructible_v<Graph> && !std::is_copy_assignable_v<Graph>);
 
 TEST(Graph, KeepsListsInInsertionOrder) {
   Graph g(4);
