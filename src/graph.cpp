@@ -51,14 +51,12 @@ void Graph::addEdge(int va, int vb) {
     out.endLine();
     return;
   }
-  const bool addedForward = insertAdj(va, vb);
-  const bool addedBackward = insertAdj(vb, va);
+  const bool addedForward = addAdj(va, vb);
+  const bool addedBackward = addAdj(vb, va);
   if (addedForward || addedBackward) ++p_edgeCount;
 }
 
-void Graph::addAdj(int va, int vb) { insertAdj(va, vb); }
-
-bool Graph::insertAdj(int va, int vb) {
+bool Graph::addAdj(int va, int vb) {
   if (!isVertex(va) || !isVertex(vb)) {
     LineWriter out;
     out << "addAdj: edge " << va << ", " << vb << " is out of bounds 0, " << vertexCount() - 1

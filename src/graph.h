@@ -27,8 +27,9 @@ class Graph {
 
   // Adds the undirected edge {va, vb}, or reports why it cannot.
   void addEdge(int va, int vb);
-  // Appends vb to va's list only, unless it is out of range or already there.
-  void addAdj(int va, int vb);
+  // Appends vb to va's list only, unless it is out of range or already there;
+  // tells whether it did.
+  bool addAdj(int va, int vb);
   // Traces the lookup and returns vid's list: null when empty or out of range.
   const Node* getAdjVertices(int vid) const;
 
@@ -43,8 +44,6 @@ class Graph {
 
  private:
   bool isVertex(int vid) const { return 0 <= vid && vid < p_vertexCount; }
-  // addAdj, telling whether a cell was added.
-  bool insertAdj(int va, int vb);
 
   Node** adj;
   int p_edgeCount = 0;

@@ -4,26 +4,42 @@
 #include <new>
 
 namespace {
+
 long liveBlocks = 0;
 bool failNextAllocation = false;
-}  // namespace
 
-long allocations::live() { return liveBlocks; }
-void allocations::failNext() { failNextAllocation = true; }
-
-// The nothrow and array forms of the standard library call this one.
-void* operator new(std::size_t size) {
+void* allocate(std::size_t size) noexcept {
   void* block = failNextAllocation ? nullptr : std::malloc(size == 0 ? 1 : size);
   failNextAllocation = false;
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveBlocks;
+  if (block != nullptr) ++liveBlocks;
   return block;
 }
 
-void operator delete(void* block) noexcept {
+void release(void* block) noexcept {
   if (block == nullptr) return;
   --liveBlocks;
   std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+}  // namespace
+
+long allocations::live() { return liveBlocks; }
+void allocations::failNext() { failNextAllocation = true; }
+
+// Every form is replaced, so that no block is taken by one allocator and
+// given back to another.
+void* operator new(std::size_t size) {
+  void* block = allocate(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
