@@ -1,8 +1,8 @@
 // Micro-benchmarks of the graph store and the cycle analysis. Output goes to a
 // sink that discards it, so the figures are the program's own work: building
 // and walking lists, assembling lines and formatting numbers. Each benchmark
-// reports its time per cell (per_cell), which stays flat as the size grows
-// when the work is linear in the cells.
+// reports its time per cell (per_cell, or per_cell_walked for addEdge), which
+// stays flat as the size grows when the work is linear in the cells.
 
 #include <benchmark/benchmark.h>
 
