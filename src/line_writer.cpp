@@ -102,3 +102,10 @@ StandardOutput::int_type StandardOutput::overflow(int_type ch) {
   if (!traits_type::eq_int_type(ch, traits_type::eof())) sputc(traits_type::to_char_type(ch));
   return traits_type::not_eof(ch);
 }
+
+std::streamsize StandardOutput::xsputn(const char* text, std::streamsize count) {
+  if (count > epptr() - pptr()) return std::streambuf::xsputn(text, count);
+  std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+  pbump(static_cast<int>(count));
+  return count;
+}

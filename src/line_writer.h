@@ -70,6 +70,9 @@ class StandardOutput : public std::streambuf {
   // Writes out everything collected; -1 when the system refuses it.
   int sync() override;
   int_type overflow(int_type ch) override;
+  // Copies text that fits in one step: std::streambuf's general loop costs
+  // some thirty instructions more for every line.
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
 
  private:
   std::streambuf* previous;
