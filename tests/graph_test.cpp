@@ -11,23 +11,39 @@
 #include "capture_stdout.h"
 
 // Every allocation of this test program is counted, so that a test can tell
-// whether a graph gave back everything it took.
+// whether a graph gave back everything it took. Every form is replaced, the
+// nothrow ones the program uses included: a sanitizer runtime supplies its
+// own for any form left out, and its blocks would then reach free() here.
 namespace {
 long liveAllocations = 0;
-}  // namespace
 
-void* operator new(std::size_t size) {
+void* allocate(std::size_t size) noexcept {
   void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  ++liveAllocations;
+  if (block != nullptr) ++liveAllocations;
   return block;
 }
-void operator delete(void* block) noexcept {
+
+void release(void* block) noexcept {
   if (block == nullptr) return;
   --liveAllocations;
   std::free(block);
 }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+void* allocateOrThrow(std::size_t size) {
+  void* block = allocate(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
 
 namespace {
 
