@@ -31,6 +31,8 @@ def main() -> int:
         ok = False
         print(f"{case.name}: exit status {run.returncode}, expected {expected_status}")
     if run.stderr:
+        # No case writes there, so anything there (a sanitizer or memcheck report) fails.
+        ok = False
         print(f"{case.name}: standard error:\n{run.stderr.decode(errors='replace')}")
     return 0 if ok else 1
 

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Fault injection, end to end: runs the real program with standard output
+full or closed by its reader, standard input closed, a directory or cut off,
+memory too scarce for its arrays, and floods of text, and checks that it
+ends as the README says, never hanging, aborting or growing without bound.
+
+usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
+       faults.py --list                        names every fault
+--sanitized: PROGRAM is an AddressSanitizer build, which cannot run under an
+address-space limit; its allocator is capped instead.
+"""
+import os
+import pathlib
+import re
+import resource
+import signal
+import subprocess
+import sys
+import threading
+from dataclasses import dataclass
+
+WAIT_SECONDS = 60
+CASES = pathlib.Path(__file__).resolve().parent / "dialogue"
+TRIANGLE = b"3\n0 1\n1 2\n2 0\n-1 -1\n"
+HEAD = b"Undirected Graphs - CycleFinder - has Cycle? (Solution) \n How many nodes do you want in your graph(ex: 6)? "
+RETRY = b"That's not an integer - please try again: "
+MEMORY_LIMIT = 256 * 2**20
+
+FAULTS = {}
+
+
+def fault(function):
+    FAULTS[function.__name__] = function
+    return function
+
+
+class Failed(Exception):
+    pass
+
+
+def require(condition: bool, message: str) -> None:
+    if not condition:
+        raise Failed(message)
+
+
+@dataclass
+class Run:
+    status: int
+    out: bytes
+    err: bytes
+    peak_kib: int  # the child's peak resident memory
+
+
+def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=None, preexec_fn=None) -> Run:
+    """Runs the program, feeding its input from `feed` (bytes, or a function
+    given the pipe) on a thread, and kills it if it outlives the wait."""
+    child = subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
+                             preexec_fn=preexec_fn)
+    err = bytearray()
+    threads = [threading.Thread(target=lambda: err.extend(child.stderr.read()))]
+    if child.stdin is not None:
+        def write() -> None:
+            try:
+                if callable(feed):
+                    feed(child.stdin)
+                else:
+                    child.stdin.write(feed)
+                child.stdin.close()
+            except BrokenPipeError:
+                pass
+        threads.append(threading.Thread(target=write))
+    for thread in threads:
+        thread.start()
+    timer = threading.Timer(WAIT_SECONDS, child.kill)
+    timer.start()
+    out = child.stdout.read() if child.stdout is not None else b""
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    timer.cancel()
+    for thread in threads:
+        thread.join()
+    require(child.returncode != -signal.SIGKILL, f"still running after {WAIT_SECONDS} s")
+    return Run(child.returncode, out, bytes(err), usage.ru_maxrss)
+
+
+def expected(case: str) -> bytes:
+    return (CASES / f"{case}.out").read_bytes()
+
+
+def require_clean_end(result: Run, out: bytes) -> None:
+    require(result.status == 0, f"exit status {result.status}")
+    require(result.err == b"", f"standard error: {result.err!r}")
+    require(result.out == out, f"standard output differs; it ends {result.out[-300:]!r}")
+
+
+def scarce_memory(sanitized: bool) -> dict:
+    """The arguments of run() that leave the child too little memory for its big arrays."""
+    if not sanitized:
+        return {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))}
+    options = os.environ.get("ASAN_OPTIONS", "")
+    cap = f"allocator_may_return_null=1:max_allocation_size_mb={MEMORY_LIMIT // 2**20}"
+    return {"env": dict(os.environ, ASAN_OPTIONS=f"{options}:{cap}" if options else cap)}
+
+
+def require_only_allocator_warnings(result: Run, sanitized: bool) -> None:
+    # The sanitizer's allocator says when it returns null; nothing else may appear.
+    warning = re.compile(r"==\d+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes")
+    lines = result.err.decode(errors="replace").splitlines()
+    require(all(sanitized and warning.fullmatch(line) for line in lines), f"standard error: {result.err!r}")
+
+
+@fault
+def stdout_full(program: str, sanitized: bool) -> None:
+    with open("/dev/full", "wb") as full:
+        result = run(program, TRIANGLE, stdout=full)
+    require(result.status != 0, "exit status 0 although every write failed")
+    require(result.err == b"cyclefinder: write error on standard output: No space left on device\n",
+            f"standard error: {result.err!r}")
+
+
+@fault
+def stdin_closed(program: str, sanitized: bool) -> None:
+    result = run(program, None, stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(0))
+    require_clean_end(result, expected("end_before_count"))
+
+
+@fault
+def stdin_directory(program: str, sanitized: bool) -> None:
+    directory = os.open(CASES, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        result = run(program, None, stdin=directory)
+    finally:
+        os.close(directory)
+    require_clean_end(result, expected("end_before_count"))
+
+
+@fault
+def stdin_ends_inside_pair(program: str, sanitized: bool) -> None:
+    # The writer hangs up while the program waits for the second member.
+    def feed(pipe) -> None:
+        pipe.write(b"3\n0 1\n2")
+        pipe.flush()
+
+    require_clean_end(run(program, feed), expected("end_inside_pair"))
+
+
+def feed_pairs_without_end(pipe) -> None:
+    try:
+        pipe.write(b"20\n")
+        while True:
+            pipe.write(b"0 0\n" * 1024)
+    except BrokenPipeError:
+        pass
+
+
+def reader_leaves(program: str, sigpipe_ignored: bool) -> tuple:
+    """Feeds pairs without end, reads 64 KiB of the output, closes the pipe
+    and gives the exit status and standard error."""
+    # This interpreter ignores SIGPIPE; restoring signals gives the child the default.
+    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             restore_signals=not sigpipe_ignored)
+    feeder = threading.Thread(target=feed_pairs_without_end, args=(child.stdin,))
+    feeder.start()
+    child.stdout.read(1 << 16)
+    child.stdout.close()
+    try:
+        status = child.wait(timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        raise Failed(f"still running {WAIT_SECONDS} s after its reader left")
+    finally:
+        feeder.join()
+    return status, child.stderr.read()
+
+
+@fault
+def reader_closes_early(program: str, sanitized: bool) -> None:
+    # As any Unix tool: SIGPIPE ends it, or with SIGPIPE ignored, the write error does.
+    status, _ = reader_leaves(program, sigpipe_ignored=False)
+    require(status == -signal.SIGPIPE, f"exit status {status} with SIGPIPE at its default")
+    status, err = reader_leaves(program, sigpipe_ignored=True)
+    require(status == 1, f"exit status {status} with SIGPIPE ignored")
+    require(err == b"cyclefinder: write error on standard output: Broken pipe\n", f"standard error: {err!r}")
+
+
+@fault
+def huge_count_refused(program: str, sanitized: bool) -> None:
+    for N in (2147483647, 100000000):
+        result = run(program, f"{N}\n0 1\n-1 -1\n".encode(), **scarce_memory(sanitized))
+        out = (HEAD + f"NOTE: All vertex IDs must be from zero to {N - 1} (inclusive)\n".encode()
+               + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode())
+        require(result.status == 1, f"count {N}: exit status {result.status}")
+        require(result.out == out, f"count {N}: standard output {result.out!r}")
+        require_only_allocator_warnings(result, sanitized)
+
+
+@fault
+def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
+    # The list heads (8 bytes a vertex) fit in the limit; the search's arrays
+    # (a flag and a 16-byte frame a vertex) do not.
+    N = 20000000
+    result = run(program, f"{N}\n-1 -1\n".encode(), **scarce_memory(sanitized))
+    line = f"(separated by a space, then return): CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n"
+    require(result.status == 1, f"exit status {result.status}")
+    require(result.out.endswith(line.encode()), f"standard output ends {result.out[-200:]!r}")
+    require_only_allocator_warnings(result, sanitized)
+
+
+@fault
+def long_line_of_text(program: str, sanitized: bool) -> None:
+    # 50 MB without a newline at the edge prompt: one retry, then the end of input.
+    def feed(pipe) -> None:
+        pipe.write(b"3\n")
+        for _ in range(50):
+            pipe.write(b"x" * 2**20)
+
+    result = run(program, feed)
+    require_clean_end(result, expected("end_after_text"))
+    require(result.peak_kib < 32 * 1024, f"peak resident memory {result.peak_kib} KiB")
+
+
+@fault
+def many_lines_of_text(program: str, sanitized: bool) -> None:
+    lines = 100000
+    result = run(program, b"3\n" + b"abc\n" * lines + b"0 1\n-1 -1\n")
+    require(result.status == 0, f"exit status {result.status}")
+    require(result.err == b"", f"standard error: {result.err!r}")
+    require(result.out.count(RETRY) == lines, f"{result.out.count(RETRY)} retry messages, expected {lines}")
+    require(RETRY * lines + b"\nAdjacencies: All Vertices and their respective adj lists:\n0: 1, \n1: 0, \n2: \n"
+            in result.out, "the pair after the text was not taken")
+    require(result.out.endswith(b"T, T, T, \nThe graph DOES NOT HAVE ANY cycles\n"),
+            f"standard output ends {result.out[-200:]!r}")
+
+
+def main() -> int:
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(FAULTS))
+        return 0
+    program, name = sys.argv[1], sys.argv[2]
+    try:
+        FAULTS[name](program, "--sanitized" in sys.argv[3:])
+    except Failed as failure:
+        print(f"{name}: {failure}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
