@@ -81,20 +81,22 @@ StandardOutput::StandardOutput() : previous(std::cout.rdbuf(this)) {
 }
 
 StandardOutput::~StandardOutput() {
-  sync();
+  writeOut();
   std::cout.rdbuf(previous);
 }
 
-int StandardOutput::sync() {
+int StandardOutput::sync() { return writeOut() ? 0 : -1; }
+
+bool StandardOutput::writeOut() {
   const char* next = pbase();
   while (next < pptr()) {
     const ssize_t written = ::write(STDOUT_FILENO, next, static_cast<std::size_t>(pptr() - next));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return -1;
+    if (written <= 0) return false;
     next += written;
   }
   setp(storage, storage + sizeof storage);
-  return 0;
+  return true;
 }
 
 StandardOutput::int_type StandardOutput::overflow(int_type ch) {

@@ -51,7 +51,7 @@ class LineWriter {
   template <typename Integer>
   void appendNumber(Integer number);
 
-  char buffer[capacity];
+  char buffer[capacity] = {};
   std::size_t used = 0;
 };
 
@@ -67,7 +67,7 @@ class StandardOutput : public std::streambuf {
   ~StandardOutput() override;
 
  protected:
-  // Writes out everything collected; -1 when the system refuses it.
+  // writeOut(), for a flush: -1 when the system refuses the text.
   int sync() override;
   int_type overflow(int_type ch) override;
   // Copies text that fits in one step: std::streambuf's general loop costs
@@ -75,6 +75,9 @@ class StandardOutput : public std::streambuf {
   std::streamsize xsputn(const char* text, std::streamsize count) override;
 
  private:
+  // Writes out everything collected, telling whether the system took it all.
+  bool writeOut();
+
   std::streambuf* previous;
-  char storage[8192];
+  char storage[8192] = {};
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the program on CASE.in and compares its standard output, byte for
+"""Runs the program with CASE.in piped to its standard input and compares its standard output, byte for
 byte, with CASE.out, and its exit status with CASE.status (0 when absent).
 
 usage: run_case.py PROGRAM CASE [WRAPPER...]
@@ -16,8 +16,8 @@ def main() -> int:
     status_file = case.with_suffix(".status")
     expected_status = int(status_file.read_text()) if status_file.exists() else 0
     expected = case.with_suffix(".out").read_bytes()
-    with open(case.with_suffix(".in"), "rb") as given:
-        run = subprocess.run(wrapper + [program], stdin=given, capture_output=True, timeout=120)
+    given = case.with_suffix(".in").read_bytes()
+    run = subprocess.run(wrapper + [program], input=given, capture_output=True, timeout=120)
     ok = True
     if run.stdout != expected:
         ok = False

@@ -1,23 +1,18 @@
 // Feeds each fuzz input to the console dialogue as its standard input and
 // discards what it writes: a crash, a hang or a sanitizer report is a fault.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 int cyclefinderMain();
 
 namespace {
-
-// Accepts and forgets everything written to it.
-class Sink : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
 
 // The first formatted extraction, exactly as the dialogue reads the count.
 int vertexCountOf(const std::string& input) {
@@ -33,6 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Done once here, since the first call replaces the standard streams'
   // buffers and would undo the swap below.
   std::ios::sync_with_stdio(false);
+  // The dialogue writes to file descriptor 1 itself; libFuzzer reports on 2.
+  const int discard = ::open("/dev/null", O_WRONLY);
+  ::dup2(discard, STDOUT_FILENO);
+  ::close(discard);
   return 0;
 }
 
@@ -44,12 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (N < 0 || N > 64) return 0;
 
   std::stringbuf in(input, std::ios::in);
-  Sink out;
   // rdbuf() also clears the state the previous input left on std::cin.
   std::streambuf* const savedIn = std::cin.rdbuf(&in);
-  std::streambuf* const savedOut = std::cout.rdbuf(&out);
   cyclefinderMain();
   std::cin.rdbuf(savedIn);
-  std::cout.rdbuf(savedOut);
   return 0;
 }
