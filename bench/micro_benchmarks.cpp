@@ -1,39 +1,33 @@
-// Micro-benchmarks of the graph store and the cycle analysis. Output goes to a
-// sink that discards it, so the figures are the program's own work: building
-// and walking lists, assembling lines and formatting numbers. Each benchmark
+// Micro-benchmarks of the graph store and the cycle analysis. Output goes to
+// /dev/null, so the figures are the program's own work: building and walking
+// lists, assembling lines, formatting numbers and one write(2) per line. Each benchmark
 // reports its time per cell (per_cell, or per_cell_walked for addEdge), which
 // stays flat as the size grows when the work is linear in the cells.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <iostream>
 #include <random>
-#include <streambuf>
 
 #include "cycle_finder.h"
 #include "graph.h"
+#include "output_capture.h"
 
 namespace {
 
-// Swallows everything written to it.
-class Sink : public std::streambuf {
- protected:
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-  int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-};
-
-// While it lives, std::cout writes into a Sink. It must not outlive the
-// benchmark's loop: the benchmark library reports on std::cout.
+// While it lives, the program's output goes to /dev/null. It must not outlive
+// the benchmark's loop: the benchmark library reports on standard output.
 class DiscardedOutput {
  public:
-  DiscardedOutput() : saved(std::cout.rdbuf(&sink)) {}
-  ~DiscardedOutput() { std::cout.rdbuf(saved); }
+  DiscardedOutput() : null(::open("/dev/null", O_WRONLY)), redirected(null) {}
+  ~DiscardedOutput() { ::close(null); }
   DiscardedOutput(const DiscardedOutput&) = delete;
   DiscardedOutput& operator=(const DiscardedOutput&) = delete;
 
  private:
-  Sink sink;
-  std::streambuf* saved;
+  int null;
+  RedirectedOutput redirected;
 };
 
 // Counts `count` things per iteration and shows the time each one takes.

@@ -1,35 +1,37 @@
 #include "cycle_finder.h"
 
-#include <cstddef>
 #include <cstdlib>
-#include <new>
 
-#include "line_writer.h"
+#include "output.h"
 
-CycleFinder::CycleFinder(const Graph* g)
-    : N(g->vertexCount()),
-      wasVisited(new (std::nothrow) bool[static_cast<std::size_t>(N)]()),
-      path(new (std::nothrow) Frame[static_cast<std::size_t>(N)]) {
-  if (wasVisited == nullptr || path == nullptr) {
-    LineWriter out;
-    out << "CycleFinder(): cannot allocate the search for " << N << " vertices. Abort.";
-    out.endLine();
-    std::exit(EXIT_FAILURE);
+namespace {
+
+[[noreturn]] void refuseSearch(int N) {
+  endRun(standardOutput() << "CycleFinder(): cannot allocate the search for " << N
+                          << " vertices. Abort.");
+}
+
+}  // namespace
+
+CycleFinder::CycleFinder(const Graph* g) : N(g->vertexCount()) {
+  if (N > 0) {
+    wasVisited = static_cast<bool*>(std::calloc(static_cast<std::size_t>(N), sizeof(bool)));
+    if (wasVisited == nullptr) refuseSearch(N);
   }
   for (int vid = 0; vid < N; ++vid) {
     if (!wasVisited[vid]) dfs(g, vid, noVertex);
   }
-  LineWriter out;
+  Output& out = standardOutput();
   out << "\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance "
-         "contains: ";
-  out.endLine();
+         "contains: "
+      << endLine;
   for (int vid = 0; vid < N; ++vid) out << (wasVisited[vid] ? "T, " : "F, ");
-  out.endLine();
+  out << endLine;
 }
 
 CycleFinder::~CycleFinder() {
-  delete[] path;
-  delete[] wasVisited;
+  std::free(path);
+  std::free(wasVisited);
 }
 
 // The explicit stack visits in exactly the order of the recursive search, so
@@ -37,26 +39,25 @@ CycleFinder::~CycleFinder() {
 // search into a neighbour left it.
 void CycleFinder::dfs(const Graph* g, int vid, int from) {
   if (vid < 0 || vid >= N) {
-    LineWriter out;
-    out << "CycleFinder::dfs(): vertex " << vid << " is out of bounds 0, " << N - 1 << ". Abort.";
-    out.endLine();
+    standardOutput() << "CycleFinder::dfs(): vertex " << vid << " is out of bounds 0, " << N - 1
+                     << ". Abort." << endLine;
     return;
   }
-  // Every vertex is entered once, so the path never holds more than N frames.
-  int top = 0;
-  path[top] = {vid, enter(g, vid)};
-  while (top >= 0) {
-    Frame& frame = path[top];
+  std::size_t depth = 0;
+  enter(g, vid, depth);
+  while (true) {
+    Frame& frame = path[depth];
     if (frame.next == nullptr) {
-      --top;
+      if (depth == 0) return;
+      --depth;
       continue;
     }
     const int w = frame.next->id;
     frame.next = frame.next->next;
-    const int cameFrom = top == 0 ? from : path[top - 1].vid;
+    const int cameFrom = depth == 0 ? from : path[depth - 1].vid;
     if (!wasVisited[w]) {
-      ++top;
-      path[top] = {w, enter(g, w)};
+      ++depth;
+      enter(g, w, depth);
     } else if (w != cameFrom) {
       // In a tree the only visited neighbour is the vertex the search came
       // from; any other one closes a cycle. The search still goes on.
@@ -65,7 +66,14 @@ void CycleFinder::dfs(const Graph* g, int vid, int from) {
   }
 }
 
-const Node* CycleFinder::enter(const Graph* g, int vid) {
+void CycleFinder::enter(const Graph* g, int vid, std::size_t depth) {
+  if (depth == pathCapacity) {
+    const std::size_t larger = pathCapacity == 0 ? 16 : 2 * pathCapacity;
+    void* const moved = std::realloc(path, larger * sizeof(Frame));
+    if (moved == nullptr) refuseSearch(N);
+    path = static_cast<Frame*>(moved);
+    pathCapacity = larger;
+  }
   wasVisited[vid] = true;
-  return g->getAdjVertices(vid);
+  path[depth] = {vid, g->getAdjVertices(vid)};
 }

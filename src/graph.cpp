@@ -4,24 +4,20 @@
 #include <cstdlib>
 #include <new>
 
-#include "line_writer.h"
+#include "output.h"
 
 namespace {
 
-void writeIds(LineWriter& out, const Node* head) {
+void writeIds(Output& out, const Node* head) {
   for (const Node* cell = head; cell != nullptr; cell = cell->next) out << cell->id << ", ";
 }
 
 }  // namespace
 
-Graph::Graph(int N)
-    : adj(N < 0 ? nullptr : new (std::nothrow) Node*[static_cast<std::size_t>(N)]()),
-      p_vertexCount(N) {
-  if (adj == nullptr) {
-    LineWriter out;
-    out << "Graph(): cannot build a graph of " << N << " vertices. Abort.";
-    out.endLine();
-    std::exit(EXIT_FAILURE);
+Graph::Graph(int N) : p_vertexCount(N) {
+  if (N > 0) adj = static_cast<Node**>(std::calloc(static_cast<std::size_t>(N), sizeof(Node*)));
+  if (N < 0 || (N > 0 && adj == nullptr)) {
+    endRun(standardOutput() << "Graph(): cannot build a graph of " << N << " vertices. Abort.");
   }
 }
 
@@ -34,71 +30,69 @@ Graph::~Graph() {
       cell = next;
     }
   }
-  delete[] adj;
+  std::free(adj);
 }
 
 void Graph::addEdge(int va, int vb) {
+  Output& out = standardOutput();
   if (!isVertex(va) || !isVertex(vb)) {
-    LineWriter out;
     out << "AddEdge: edge " << va << ", " << vb << "is out of bounds 0, " << vertexCount() - 1
-        << ". Abort.";
-    out.endLine();
+        << ". Abort." << endLine;
     return;
   }
   if (va == vb) {
-    LineWriter out;
-    out << "AddEdge: edge " << va << ", " << vb << "is a self-referencing loop. Abort.";
-    out.endLine();
+    out << "AddEdge: edge " << va << ", " << vb << "is a self-referencing loop. Abort." << endLine;
     return;
   }
-  const bool addedForward = addAdj(va, vb);
-  const bool addedBackward = addAdj(vb, va);
-  if (addedForward || addedBackward) ++p_edgeCount;
+  // A repeated pair, whose two directions are stored already, is no new edge.
+  const bool isNew = !hasAdj(va, vb) || !hasAdj(vb, va);
+  addAdj(va, vb);
+  addAdj(vb, va);
+  if (isNew) ++p_edgeCount;
 }
 
-bool Graph::addAdj(int va, int vb) {
+void Graph::addAdj(int va, int vb) {
   if (!isVertex(va) || !isVertex(vb)) {
-    LineWriter out;
-    out << "addAdj: edge " << va << ", " << vb << " is out of bounds 0, " << vertexCount() - 1
-        << ". Abort.";
-    out.endLine();
-    return false;
+    standardOutput() << "addAdj: edge " << va << ", " << vb << " is out of bounds 0, "
+                     << vertexCount() - 1 << ". Abort." << endLine;
+    return;
   }
   // Walk the links rather than the cells, so that an empty list and the tail
   // of a long one are the same case: the null link found is where vb goes.
   Node** link = &adj[va];
   for (; *link != nullptr; link = &(*link)->next) {
     if ((*link)->id == vb) {
-      LineWriter out;
-      out << "addAdj(): duplicate adjacency " << vb << " already exists for " << va
-          << ". Ignorning add for " << vb;
-      out.endLine();
-      return false;
+      standardOutput() << "addAdj(): duplicate adjacency " << vb << " already exists for " << va
+                       << ". Ignorning add for " << vb << endLine;
+      return;
     }
   }
   *link = new (std::nothrow) Node(vb);
   if (*link == nullptr) {
-    LineWriter out;
-    out << "addAdj(): cannot allocate adjacency " << vb << " for " << va << ". Abort.";
-    out.endLine();
-    std::exit(EXIT_FAILURE);
+    endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
+                            << ". Abort.");
   }
-  return true;
+}
+
+bool Graph::hasAdj(int va, int vb) const {
+  for (const Node* cell = adj[va]; cell != nullptr; cell = cell->next) {
+    if (cell->id == vb) return true;
+  }
+  return false;
 }
 
 const Node* Graph::getAdjVertices(int vid) const {
   constexpr bool debug = true;
-  LineWriter out;
+  Output& out = standardOutput();
   if constexpr (debug) out << "getAdjVertices() find vertices adjacent to " << vid << ": ";
   if (!isVertex(vid)) {
     out << "getAdjVertices: vertex " << vid << " is out of bounds 0, " << vertexCount() - 1
-        << ". Abort.";
-    out.endLine();
+        << ". Abort." << endLine;
     return nullptr;
   }
   if constexpr (debug) {
     writeIds(out, adj[vid]);
-    out.endLine();
+    out << endLine;
   }
   return adj[vid];
 }
@@ -111,12 +105,11 @@ int Graph::degree(int vid) const {
 }
 
 void Graph::printAdj() const {
-  LineWriter out;
-  out << "\nAdjacencies: All Vertices and their respective adj lists:";
-  out.endLine();
+  Output& out = standardOutput();
+  out << "\nAdjacencies: All Vertices and their respective adj lists:" << endLine;
   for (int vid = 0; vid < p_vertexCount; ++vid) {
     out << vid << ": ";
     writeIds(out, adj[vid]);
-    out.endLine();
+    out << endLine;
   }
 }

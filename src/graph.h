@@ -12,11 +12,12 @@ struct Node {
 // linked adjacency list per vertex: the edge {a, b} is stored as b in a's list
 // and a in b's list, each list in insertion order. Insertions are checked, and
 // out-of-range ids, self-loops and repeated edges are refused with a message
-// on standard output. Adding an edge walks the lists of its two ends once;
-// looking up a list (which traces the lookup) and degree() take time
-// proportional to the list's length; printing takes time proportional to N
-// plus the number of cells. Memory is the array of N list heads plus one cell
-// per stored adjacency. A graph that cannot be allocated ends the run.
+// on standard output. Adding an edge walks the lists of its two ends; looking
+// up a list (which traces the lookup) and degree() take time proportional to
+// the list's length; printing takes time proportional to N plus the number of
+// cells. Memory is the array of N list heads, which the system hands out
+// zeroed so that only the pages of lists in use become resident, plus one
+// cell per stored adjacency. A graph that cannot be allocated ends the run.
 class Graph {
  public:
   // Builds N vertices with empty lists; a negative N ends the run.
@@ -27,9 +28,9 @@ class Graph {
 
   // Adds the undirected edge {va, vb}, or reports why it cannot.
   void addEdge(int va, int vb);
-  // Appends vb to va's list only, unless it is out of range or already there;
-  // tells whether it did.
-  bool addAdj(int va, int vb);
+  // Appends vb to va's list only, or reports why it cannot: an id out of
+  // range, or vb already there. A self-loop is not refused here.
+  void addAdj(int va, int vb);
   // Traces the lookup and returns vid's list: null when empty or out of range.
   const Node* getAdjVertices(int vid) const;
 
@@ -44,8 +45,9 @@ class Graph {
 
  private:
   bool isVertex(int vid) const { return 0 <= vid && vid < p_vertexCount; }
+  bool hasAdj(int va, int vb) const;
 
-  Node** adj;
+  Node** adj = nullptr;
   int p_edgeCount = 0;
   int p_vertexCount;
 };

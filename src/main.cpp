@@ -7,51 +7,55 @@
 
 #include "cycle_finder.h"
 #include "graph.h"
-#include "line_writer.h"
+#include "output.h"
+
+namespace {
+
+// Reads one integer, after making sure that whatever the dialogue has asked
+// is on the screen.
+bool readInteger(int& num) {
+  standardOutput().flush();
+  return static_cast<bool>(std::cin >> num);
+}
+
+}  // namespace
 
 // Reads the next integer from standard input, retrying on text that is not
 // one. At the end of input, or when input cannot be read, it returns -1: no
 // retry could succeed, and a negative value ends edge entry.
 int getIntegerInput() {
   int num = 0;
-  std::cin >> num;
-  while (std::cin.fail()) {
+  while (!readInteger(num)) {
     if (std::cin.eof() || std::cin.bad()) return -1;
     std::cin.clear();
     std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    LineWriter out;
-    out << "That's not an integer - please try again: ";
-    out.send();
-    std::cin >> num;
+    standardOutput() << "That's not an integer - please try again: ";
   }
   return num;
 }
 
 int main() {
+  // Standard input is read through std::cin alone, and nothing is written
+  // through std::cout, so neither needs the other.
   std::ios::sync_with_stdio(false);
-  const StandardOutput standardOutput;
+  std::cin.tie(nullptr);
+  Output& out = standardOutput();
 
-  LineWriter out;
   out << "Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
       << " How many nodes do you want in your graph(ex: 6)? ";
-  out.send();
   int N = 5;
-  std::cin >> N;
+  readInteger(N);
   // Computed wide, so that the smallest count still prints its true N-1.
   const long long lastId = static_cast<long long>(N) - 1;
-  out << "NOTE: All vertex IDs must be from zero to " << lastId << " (inclusive)";
-  out.endLine();
+  out << "NOTE: All vertex IDs must be from zero to " << lastId << " (inclusive)" << endLine;
 
   Graph g(N);
-  out << "Enter pairs of ids, or any negative pair of values when done entering pairs";
-  out.endLine();
-  out << "Example: : 0 1 1 2 2 3 3 4 4 5 0 5 -1 -1 ";
-  out.endLine();
+  out << "Enter pairs of ids, or any negative pair of values when done entering pairs" << endLine;
+  out << "Example: : 0 1 1 2 2 3 3 4 4 5 0 5 -1 -1 " << endLine;
 
   while (true) {
     out << "\nEnter 2 vertex IDs (an edge pair), each between 0 and " << lastId
         << " (separated by a space, then return): ";
-    out.send();
     const int x = getIntegerInput();
     const int y = getIntegerInput();
     if (x < 0 || y < 0) break;
@@ -62,8 +66,8 @@ int main() {
   {
     const CycleFinder c(&g);
     out << (c.hasCycles() ? "The graph has at least one cycle"
-                          : "The graph DOES NOT HAVE ANY cycles");
-    out.endLine();
+                          : "The graph DOES NOT HAVE ANY cycles")
+        << endLine;
   }
   return 0;
 }

@@ -1,7 +1,11 @@
 #include "allocations.h"
 
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -25,6 +29,17 @@ void release(void* block) noexcept {
 
 long allocations::live() { return liveBlocks; }
 void allocations::failNext() { failNextAllocation = true; }
+
+void allocations::leaveLittleAddressSpace(std::size_t spare) {
+  std::ifstream status("/proc/self/status");
+  rlim_t heldKiB = 0;
+  for (std::string field; status >> field;) {
+    if (field == "VmSize:") status >> heldKiB;
+  }
+  const rlim_t limit = (heldKiB << 10) + spare;
+  const rlimit limits{limit, limit};
+  setrlimit(RLIMIT_AS, &limits);
+}
 
 // Every form is replaced, so that no block is taken by one allocator and
 // given back to another.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "allocations.h"
-#include "capture_stdout.h"
+#include "output_capture.h"
 #include "graph.h"
 
 namespace {
@@ -23,7 +25,7 @@ const std::string reportHeader =
     "\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance contains: \n";
 
 void addEdges(Graph& g, const Pairs& pairs) {
-  captureStdout([&] {
+  outputOf([&] {
     for (const auto& [va, vb] : pairs) g.addEdge(va, vb);
   });
 }
@@ -44,34 +46,52 @@ struct Analysis {
 
 Analysis analyse(const Graph& g) {
   bool hasCycles = false;
-  const std::string output = captureStdout([&] { hasCycles = CycleFinder(&g).hasCycles(); });
+  const std::string output = outputOf([&] { hasCycles = CycleFinder(&g).hasCycles(); });
   return {output, hasCycles};
 }
 
-// The search as a plain recursion over adjacency vectors, kept apart from the
-// program's code, to tell what the program must write and decide.
-struct RecursiveSearch {
-  explicit RecursiveSearch(const std::vector<std::vector<int>>& adjacency)
+// The trace as a plain recursion over adjacency vectors, kept apart from the
+// program's code, to tell what the program must write.
+struct RecursiveTrace {
+  explicit RecursiveTrace(const std::vector<std::vector<int>>& adjacency)
       : lists(adjacency), visited(adjacency.size(), false) {}
 
   const std::vector<std::vector<int>>& lists;
   std::vector<bool> visited;
   std::string trace;
-  bool hasCycles = false;
 
-  void dfs(int v, int from) {
+  void dfs(int v) {
     visited[static_cast<std::size_t>(v)] = true;
     trace += "getAdjVertices() find vertices adjacent to " + std::to_string(v) + ": ";
     for (const int w : lists[static_cast<std::size_t>(v)]) trace += std::to_string(w) + ", ";
     trace += "\n";
     for (const int w : lists[static_cast<std::size_t>(v)]) {
-      if (!visited[static_cast<std::size_t>(w)]) {
-        dfs(w, v);
-      } else if (w != from) {
-        hasCycles = true;
-      }
+      if (!visited[static_cast<std::size_t>(w)]) dfs(w);
     }
   }
+};
+
+// Whether distinct edges close a cycle, by union-find: an edge whose ends are
+// already connected closes one.
+class Components {
+ public:
+  explicit Components(int N) : root(static_cast<std::size_t>(N)) {
+    std::iota(root.begin(), root.end(), 0);
+  }
+  // Joins the components of va and vb; tells whether they were one already.
+  bool join(int va, int vb) {
+    const int a = find(va);
+    const int b = find(vb);
+    root[static_cast<std::size_t>(a)] = b;
+    return a == b;
+  }
+
+ private:
+  int find(int v) {
+    while (root[static_cast<std::size_t>(v)] != v) v = root[static_cast<std::size_t>(v)];
+    return v;
+  }
+  std::vector<int> root;
 };
 
 // Runs `work` on a thread with the usual 8 MiB stack, whatever this shell's limit is.
@@ -121,7 +141,7 @@ TEST(CycleFinder, SearchesEveryComponentInOrder) {
        {"0: 1, ", "1: 0, ", "2: 3, 4, ", "3: 2, 4, ", "4: 3, 2, "},
        "T, T, T, T, T, ",
        true},
-      {"star searched before its late branch",
+      {"path searched from an inner vertex, one side at a time",
        5,
        {{0, 3}, {3, 4}, {0, 1}, {1, 2}},
        {"0: 3, 1, ", "3: 0, 4, ", "4: 3, ", "1: 0, 2, ", "2: 1, "},
@@ -151,6 +171,8 @@ TEST(CycleFinder, MatchesTheRecursiveSearchOnRandomGraphs) {
     Graph g(N);
     std::vector<std::vector<int>> lists(static_cast<std::size_t>(N));
     std::set<std::pair<int, int>> edges;
+    Components components(N);
+    bool closesCycle = false;
     const int tries = N == 0 ? 0 : std::uniform_int_distribution<int>(0, 2 * N)(random);
     std::ostringstream entered;
     for (int i = 0; i < tries; ++i) {
@@ -161,29 +183,30 @@ TEST(CycleFinder, MatchesTheRecursiveSearchOnRandomGraphs) {
       if (va == vb || !edges.insert({std::min(va, vb), std::max(va, vb)}).second) continue;
       lists[static_cast<std::size_t>(va)].push_back(vb);
       lists[static_cast<std::size_t>(vb)].push_back(va);
-      captureStdout([&] { g.addEdge(va, vb); });
+      if (components.join(va, vb)) closesCycle = true;
+      outputOf([&] { g.addEdge(va, vb); });
     }
-    RecursiveSearch reference(lists);
+    RecursiveTrace reference(lists);
     std::string report;
     for (int vid = 0; vid < N; ++vid) {
-      if (!reference.visited[static_cast<std::size_t>(vid)]) reference.dfs(vid, -1);
+      if (!reference.visited[static_cast<std::size_t>(vid)]) reference.dfs(vid);
       report += "T, ";
     }
     SCOPED_TRACE("N = " + std::to_string(N) + ", pairs " + entered.str());
     const Analysis analysis = analyse(g);
     EXPECT_EQ(analysis.output, reference.trace + reportHeader + report + "\n");
-    EXPECT_EQ(analysis.hasCycles, reference.hasCycles);
+    EXPECT_EQ(analysis.hasCycles, closesCycle);
   }
 }
 
 TEST(CycleFinder, RefusesAnOutOfRangeStart) {
   Graph g(3);
   addEdges(g, {{0, 1}});
-  captureStdout([&] {
+  outputOf([&] {
     CycleFinder c(&g);
-    EXPECT_EQ(captureStdout([&] { c.dfs(&g, 3, CycleFinder::noVertex); }),
+    EXPECT_EQ(outputOf([&] { c.dfs(&g, 3, CycleFinder::noVertex); }),
               "CycleFinder::dfs(): vertex 3 is out of bounds 0, 2. Abort.\n");
-    EXPECT_EQ(captureStdout([&] { c.dfs(&g, -1, CycleFinder::noVertex); }),
+    EXPECT_EQ(outputOf([&] { c.dfs(&g, -1, CycleFinder::noVertex); }),
               "CycleFinder::dfs(): vertex -1 is out of bounds 0, 2. Abort.\n");
     EXPECT_FALSE(c.hasCycles());
   });
@@ -195,27 +218,61 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
     Graph g(N);
     bool pathHasCycles = true;
     bool ringHasCycles = false;
-    std::size_t traceBytes = 0;
-    captureStdout([&] {
+    std::string written;
+    outputOf([&] {
       for (int vid = 0; vid + 1 < N; ++vid) g.addEdge(vid, vid + 1);
-      traceBytes = captureStdout([&] { pathHasCycles = CycleFinder(&g).hasCycles(); }).size();
+      written = outputOf([&] { pathHasCycles = CycleFinder(&g).hasCycles(); });
       g.addEdge(N - 1, 0);
       ringHasCycles = CycleFinder(&g).hasCycles();
     });
     EXPECT_FALSE(pathHasCycles);
     EXPECT_TRUE(ringHasCycles);
-    EXPECT_GT(traceBytes, std::size_t{N} * 40);
+
+    std::string expected = "getAdjVertices() find vertices adjacent to 0: 1, \n";
+    for (int vid = 1; vid < N; ++vid) {
+      expected += "getAdjVertices() find vertices adjacent to " + std::to_string(vid) + ": " +
+                  std::to_string(vid - 1) + ", " +
+                  (vid + 1 < N ? std::to_string(vid + 1) + ", " : "") + "\n";
+    }
+    std::string report;
+    for (int vid = 0; vid < N; ++vid) report += "T, ";
+    expected += reportHeader + report + "\n";
+    if (written != expected) {
+      const auto at = static_cast<std::size_t>(
+          std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -
+          written.begin());
+      ADD_FAILURE() << "the trace differs from byte " << at << ": written "
+                    << written.substr(at, 100) << "... expected " << expected.substr(at, 100);
+    }
   });
 }
 
+// The refusals go to standard output; the death tests point it at standard
+// error, where they can be seen.
 TEST(CycleFinderDeathTest, SearchThatCannotBeAllocatedEndsTheRun) {
+  // The visited flags of a hundred million vertices, with far less address
+  // space left than they need.
   EXPECT_EXIT(
       {
-        std::cout.rdbuf(std::cerr.rdbuf());
-        Graph g(4);
-        allocations::failNext();
+        const RedirectedOutput toStandardError(STDERR_FILENO);
+        Graph g(100000000);
+        allocations::leaveLittleAddressSpace(std::size_t{64} << 20);
         CycleFinder c(&g);
       },
       testing::ExitedWithCode(1),
-      "^CycleFinder\\(\\): cannot allocate the search for 4 vertices\\. Abort\\.\n$");
+      "^CycleFinder\\(\\): cannot allocate the search for 100000000 vertices\\. Abort\\.\n$");
+  // The stack of a path deeper than the address space left can hold: the
+  // search stops where its stack cannot grow.
+  EXPECT_EXIT(
+      {
+        constexpr int N = 1000000;
+        Graph g(N);
+        for (int vid = 0; vid + 1 < N; ++vid) g.addEdge(vid, vid + 1);
+        allocations::leaveLittleAddressSpace(std::size_t{4} << 20);
+        const RedirectedOutput toStandardError(STDERR_FILENO);
+        CycleFinder c(&g);
+      },
+      testing::ExitedWithCode(1),
+      "find vertices adjacent to [0-9]+: [0-9]+, [0-9]+, \n"
+      "CycleFinder\\(\\): cannot allocate the search for 1000000 vertices\\. Abort\\.\n$");
 }

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
 """Fault injection, end to end: runs the real program with standard output
 full or closed by its reader, standard input closed, a directory or cut off,
-memory too scarce for its arrays, and floods of text, and checks that it
-ends as the README says, never hanging, aborting or growing without bound.
+memory too scarce for its arrays, a count far beyond what it needs, and
+floods of text, and checks that it ends as the README says, never hanging,
+aborting or growing without bound.
 
 usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
        faults.py --list                        names every fault
---sanitized: PROGRAM is an AddressSanitizer build, which cannot run under an
-address-space limit; its allocator is capped instead.
+--sanitized: PROGRAM is an AddressSanitizer build, whose allocator must be
+told to return null when the system refuses memory.
 """
 import os
 import pathlib
 import re
 import resource
+import select
 import signal
 import subprocess
 import sys
 import threading
+import time
 from dataclasses import dataclass
 
 WAIT_SECONDS = 60
@@ -24,7 +27,8 @@ CASES = pathlib.Path(__file__).resolve().parent / "dialogue"
 TRIANGLE = b"3\n0 1\n1 2\n2 0\n-1 -1\n"
 HEAD = b"Undirected Graphs - CycleFinder - has Cycle? (Solution) \n How many nodes do you want in your graph(ex: 6)? "
 RETRY = b"That's not an integer - please try again: "
-MEMORY_LIMIT = 256 * 2**20
+EDGE_PROMPT = b"(separated by a space, then return): "
+MiB = 2**20
 
 FAULTS = {}
 
@@ -93,13 +97,45 @@ def require_clean_end(result: Run, out: bytes) -> None:
     require(result.out == out, f"standard output differs; it ends {result.out[-300:]!r}")
 
 
-def scarce_memory(sanitized: bool) -> dict:
-    """The arguments of run() that leave the child too little memory for its big arrays."""
-    if not sanitized:
-        return {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))}
-    options = os.environ.get("ASAN_OPTIONS", "")
-    cap = f"allocator_may_return_null=1:max_allocation_size_mb={MEMORY_LIMIT // 2**20}"
-    return {"env": dict(os.environ, ASAN_OPTIONS=f"{options}:{cap}" if options else cap)}
+def read_until(child: subprocess.Popen, seen: bytearray, wanted: bytes, count: int = 1) -> None:
+    """Reads the child's standard output into `seen` until `wanted` has
+    appeared `count` times, failing after a bounded wait."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    while seen.count(wanted) < count:
+        ready, _, _ = select.select([child.stdout], [], [], max(deadline - time.monotonic(), 0))
+        require(bool(ready), f"no {wanted!r} within {WAIT_SECONDS} s; the output ends {bytes(seen[-200:])!r}")
+        chunk = os.read(child.stdout.fileno(), 1 << 16)
+        require(chunk != b"", f"the output ended before {wanted!r}; it ends {bytes(seen[-200:])!r}")
+        seen += chunk
+
+
+def start(program: str, sanitized: bool) -> subprocess.Popen:
+    # A sanitizer build reports a refused allocation and aborts, unless told to return null.
+    env = dict(os.environ)
+    if sanitized:
+        options = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = f"{options}:allocator_may_return_null=1" if options else "allocator_may_return_null=1"
+    return subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+
+
+def with_little_memory(program: str, data: bytes, spare: int, sanitized: bool) -> Run:
+    """Runs the program on `data` with its address space limited to what it
+    holds at the count prompt and `spare` bytes more. The limit is set from
+    outside once the program runs, since AddressSanitizer cannot start under one."""
+    child = start(program, sanitized)
+    try:
+        seen = bytearray()
+        read_until(child, seen, HEAD)
+        held = int(re.search(rb"VmSize:\s*(\d+) kB", pathlib.Path(f"/proc/{child.pid}/status").read_bytes())[1])
+        limit = held * 1024 + spare
+        resource.prlimit(child.pid, resource.RLIMIT_AS, (limit, limit))
+        out, err = child.communicate(data, timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failed(f"still running after {WAIT_SECONDS} s")
+    finally:
+        child.kill()
+        child.wait()
+    return Run(child.returncode, bytes(seen) + out, err, 0)
 
 
 def require_only_allocator_warnings(result: Run, sanitized: bool) -> None:
@@ -113,7 +149,7 @@ def require_only_allocator_warnings(result: Run, sanitized: bool) -> None:
 def stdout_full(program: str, sanitized: bool) -> None:
     with open("/dev/full", "wb") as full:
         result = run(program, TRIANGLE, stdout=full)
-    require(result.status != 0, "exit status 0 although every write failed")
+    require(result.status == 1, f"exit status {result.status}")
     require(result.err == b"cyclefinder: write error on standard output: No space left on device\n",
             f"standard error: {result.err!r}")
 
@@ -136,12 +172,21 @@ def stdin_directory(program: str, sanitized: bool) -> None:
 
 @fault
 def stdin_ends_inside_pair(program: str, sanitized: bool) -> None:
-    # The writer hangs up while the program waits for the second member.
-    def feed(pipe) -> None:
-        pipe.write(b"3\n0 1\n2")
-        pipe.flush()
-
-    require_clean_end(run(program, feed), expected("end_inside_pair"))
+    # The writer hangs up once the program asks for the pair it gives half of.
+    child = start(program, sanitized)
+    try:
+        seen = bytearray()
+        child.stdin.write(b"3\n0 1\n")
+        child.stdin.flush()
+        read_until(child, seen, EDGE_PROMPT, count=2)
+        child.stdin.write(b"2")
+        out, err = child.communicate(timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failed(f"still running after {WAIT_SECONDS} s")
+    finally:
+        child.kill()
+        child.wait()
+    require_clean_end(Run(child.returncode, bytes(seen) + out, err, 0), expected("end_inside_pair"))
 
 
 def feed_pairs_without_end(pipe) -> None:
@@ -186,7 +231,7 @@ def reader_closes_early(program: str, sanitized: bool) -> None:
 @fault
 def huge_count_refused(program: str, sanitized: bool) -> None:
     for N in (2147483647, 100000000):
-        result = run(program, f"{N}\n0 1\n-1 -1\n".encode(), **scarce_memory(sanitized))
+        result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 256 * MiB, sanitized)
         out = (HEAD + f"NOTE: All vertex IDs must be from zero to {N - 1} (inclusive)\n".encode()
                + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode())
         require(result.status == 1, f"count {N}: exit status {result.status}")
@@ -196,14 +241,45 @@ def huge_count_refused(program: str, sanitized: bool) -> None:
 
 @fault
 def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
-    # The list heads (8 bytes a vertex) fit in the limit; the search's arrays
-    # (a flag and a 16-byte frame a vertex) do not.
+    # The list heads (8 bytes a vertex) fit in what is left; the visited
+    # flags (1 byte a vertex) do not.
     N = 20000000
-    result = run(program, f"{N}\n-1 -1\n".encode(), **scarce_memory(sanitized))
+    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 8 * N + N // 2, sanitized)
     line = f"(separated by a space, then return): CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n"
     require(result.status == 1, f"exit status {result.status}")
     require(result.out.endswith(line.encode()), f"standard output ends {result.out[-200:]!r}")
     require_only_allocator_warnings(result, sanitized)
+
+
+@fault
+def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
+    # The heads and flags of a million vertices fit, as does a stack for the
+    # short paths of one edge; a frame for every vertex (16 MB) would not.
+    N = 1000000
+    result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 16 * MiB, sanitized)
+    require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
+    require(result.out.endswith(b"T, \nThe graph DOES NOT HAVE ANY cycles\n"),
+            f"standard output ends {result.out[-200:]!r}")
+    require(result.err == b"", f"standard error: {result.err!r}")
+
+
+@fault
+def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
+    # No limit: a mistyped count must not take the machine's memory before
+    # the first edge prompt, since only the pages a run touches are resident.
+    child = start(program, sanitized)
+    try:
+        seen = bytearray()
+        child.stdin.write(b"99999999999\n")
+        child.stdin.flush()
+        read_until(child, seen, EDGE_PROMPT)
+        resident = int(re.search(rb"VmRSS:\s*(\d+) kB", pathlib.Path(f"/proc/{child.pid}/status").read_bytes())[1])
+    finally:
+        child.kill()
+        child.wait()
+    require(b"NOTE: All vertex IDs must be from zero to 2147483646 (inclusive)\n" in seen,
+            f"standard output {bytes(seen)!r}")
+    require(resident < 64 * 1024, f"{resident} KiB resident at the first edge prompt")
 
 
 @fault

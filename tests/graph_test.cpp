@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allocations.h"
-#include "capture_stdout.h"
+#include "output_capture.h"
 
 namespace {
 
@@ -22,18 +22,18 @@ std::vector<int> idsOf(const Node* head) {
 
 std::vector<int> listOf(const Graph& g, int vid) {
   const Node* head = nullptr;
-  captureStdout([&] { head = g.getAdjVertices(vid); });
+  outputOf([&] { head = g.getAdjVertices(vid); });
   return idsOf(head);
 }
 
 std::string addEdges(Graph& g, const Pairs& pairs) {
-  return captureStdout([&] {
+  return outputOf([&] {
     for (const auto& [va, vb] : pairs) g.addEdge(va, vb);
   });
 }
 
 std::string printed(const Graph& g) {
-  return captureStdout([&] { g.printAdj(); });
+  return outputOf([&] { g.printAdj(); });
 }
 
 const char* const header = "\nAdjacencies: All Vertices and their respective adj lists:\n";
@@ -102,7 +102,7 @@ TEST(Graph, RefusesBadEdgesAndChangesNothing) {
 
 TEST(Graph, AddAdjIsOneDirectionAndChecksOnlyRangeAndRepeats) {
   Graph g(3);
-  std::string written = captureStdout([&] {
+  std::string written = outputOf([&] {
     g.addAdj(0, 1);
     g.addAdj(2, 2);
   });
@@ -111,7 +111,7 @@ TEST(Graph, AddAdjIsOneDirectionAndChecksOnlyRangeAndRepeats) {
   EXPECT_EQ(listOf(g, 1), std::vector<int>{});
   EXPECT_EQ(listOf(g, 2), std::vector<int>{2});
 
-  written = captureStdout([&] {
+  written = outputOf([&] {
     g.addAdj(0, 3);
     g.addAdj(-1, 0);
     g.addAdj(0, 1);
@@ -137,20 +137,20 @@ TEST(Graph, TracesEveryLookup) {
   Graph g(3);
   addEdges(g, {{0, 1}, {0, 2}});
   const Node* head = nullptr;
-  EXPECT_EQ(captureStdout([&] { head = g.getAdjVertices(0); }),
+  EXPECT_EQ(outputOf([&] { head = g.getAdjVertices(0); }),
             "getAdjVertices() find vertices adjacent to 0: 1, 2, \n");
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->id, 1);
 
   Graph lonely(3);
-  EXPECT_EQ(captureStdout([&] { head = lonely.getAdjVertices(2); }),
+  EXPECT_EQ(outputOf([&] { head = lonely.getAdjVertices(2); }),
             "getAdjVertices() find vertices adjacent to 2: \n");
   EXPECT_EQ(head, nullptr);
 
   const Node sentinel(7);
   for (const int vid : {-1, 3}) {
     head = &sentinel;
-    EXPECT_EQ(captureStdout([&] { head = g.getAdjVertices(vid); }),
+    EXPECT_EQ(outputOf([&] { head = g.getAdjVertices(vid); }),
               "getAdjVertices() find vertices adjacent to " + std::to_string(vid) +
                   ": getAdjVertices: vertex " + std::to_string(vid) +
                   " is out of bounds 0, 2. Abort.\n");
@@ -167,36 +167,47 @@ TEST(Graph, DegreeOfAMissingVertexIsZero) {
 }
 
 TEST(Graph, DestructorFreesEveryCell) {
-  std::stringbuf discarded;
-  std::streambuf* const saved = std::cout.rdbuf(&discarded);
-  const long before = allocations::live();
-  {
-    // Lists of length zero, one and three.
-    Graph g(5);
-    g.addEdge(0, 1);
-    g.addEdge(0, 2);
-    g.addEdge(0, 3);
-  }
-  const long after = allocations::live();
-  std::cout.rdbuf(saved);
+  long before = 0;
+  long after = 0;
+  outputOf([&] {
+    before = allocations::live();
+    {
+      // Lists of length zero, one and three.
+      Graph g(5);
+      g.addEdge(0, 1);
+      g.addEdge(0, 2);
+      g.addEdge(0, 3);
+    }
+    after = allocations::live();
+  });
   EXPECT_EQ(after, before);
 }
 
-TEST(GraphDeathTest, NegativeVertexCountEndsTheRun) {
-  // The refusal goes to standard output; point it at standard error to see it.
+// The refusals go to standard output; the death tests point it at standard
+// error, where they can be seen.
+TEST(GraphDeathTest, GraphThatCannotBeBuiltEndsTheRun) {
   EXPECT_EXIT(
       {
-        std::cout.rdbuf(std::cerr.rdbuf());
+        const RedirectedOutput toStandardError(STDERR_FILENO);
         Graph g(-3);
       },
       testing::ExitedWithCode(1),
       "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$");
+  // 16 GiB of list heads, with far less address space left.
+  EXPECT_EXIT(
+      {
+        const RedirectedOutput toStandardError(STDERR_FILENO);
+        allocations::leaveLittleAddressSpace(std::size_t{64} << 20);
+        Graph g(2147483647);
+      },
+      testing::ExitedWithCode(1),
+      "Graph\\(\\): cannot build a graph of 2147483647 vertices\\. Abort\\.\n$");
 }
 
 TEST(GraphDeathTest, CellThatCannotBeAllocatedEndsTheRun) {
   EXPECT_EXIT(
       {
-        std::cout.rdbuf(std::cerr.rdbuf());
+        const RedirectedOutput toStandardError(STDERR_FILENO);
         Graph g(2);
         allocations::failNext();
         g.addEdge(0, 1);

@@ -1,0 +1,192 @@
+#include "output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output_capture.h"
+
+namespace {
+
+// Each write(2) into a SOCK_SEQPACKET socket arrives as one record, so the
+// records read back are exactly the writes the Output made.
+class RecordedWrites {
+ public:
+  RecordedWrites() {
+    ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends);
+    // Room for the longest record a test writes; as root, beyond the usual cap.
+    const int room = 8 << 20;
+    if (::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof room) != 0) {
+      ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    }
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    ::getsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &granted, &size);
+    longestRecord = static_cast<std::size_t>(granted) / 2;
+  }
+  ~RecordedWrites() {
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  RecordedWrites(const RecordedWrites&) = delete;
+  RecordedWrites& operator=(const RecordedWrites&) = delete;
+
+  int fd() const { return ends[0]; }
+  std::size_t longestRecord;
+
+  std::vector<std::string> records() {
+    std::vector<std::string> got;
+    std::vector<char> record(longestRecord + 1);
+    while (true) {
+      const ssize_t size = ::recv(ends[1], record.data(), record.size(), MSG_DONTWAIT);
+      if (size <= 0) return got;
+      got.emplace_back(record.data(), static_cast<std::size_t>(size));
+    }
+  }
+
+ private:
+  int ends[2] = {-1, -1};
+};
+
+}  // namespace
+
+TEST(Output, WritesNumbersInPlainDecimal) {
+  struct Row {
+    const char* name;
+    long long number;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"zero", 0, "0"},
+      {"negative", -7, "-7"},
+      {"positive", 42, "42"},
+      {"smallest int", INT_MIN, "-2147483648"},
+      {"largest int", INT_MAX, "2147483647"},
+      {"below int", static_cast<long long>(INT_MIN) - 1, "-2147483649"},
+      {"smallest long long", LLONG_MIN, "-9223372036854775808"},
+      {"largest long long", LLONG_MAX, "9223372036854775807"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(outputOf([&] { standardOutput() << row.number << endLine; }),
+              std::string(row.text) + "\n");
+    if (INT_MIN <= row.number && row.number <= INT_MAX) {
+      const int asInt = static_cast<int>(row.number);
+      EXPECT_EQ(outputOf([&] { standardOutput() << asInt << endLine; }),
+                std::string(row.text) + "\n");
+    }
+  }
+}
+
+TEST(Output, TakesTextUpToItsEnd) {
+  char name[32] = "abc";
+  const char* const pointer = "def";
+  const std::string text = "ghi";
+  EXPECT_EQ(outputOf([&] { standardOutput() << name << pointer << text << endLine; }),
+            "abcdefghi\n");
+}
+
+// A line reaches the system whole, in one write, however long it is; a
+// prompt, when flushed; nothing else is written on its own.
+TEST(Output, WritesEachLineInOneWrite) {
+  RecordedWrites writes;
+  std::string longLine;
+  for (int id = 0; longLine.size() + 20 < writes.longestRecord && id < 100000; ++id) {
+    longLine += std::to_string(id) + ", ";
+  }
+  ASSERT_GT(longLine.size(), std::size_t{100000});
+  {
+    Output out(writes.fd());
+    out << "first" << endLine;
+    out << "Prompt? ";
+    out.flush();
+    out.flush();
+    for (std::size_t at = 0; at < longLine.size(); at += 7) {
+      out << std::string_view(longLine).substr(at, 7);
+    }
+    out << endLine;
+    out << "\nHeader:" << endLine;
+  }
+  EXPECT_EQ(writes.records(),
+            (std::vector<std::string>{"first\n", "Prompt? ", longLine + "\n", "\nHeader:\n"}));
+}
+
+// Signals that interrupt a long write make it return early, having written
+// part of the line or nothing; the line must still arrive exactly once.
+TEST(Output, GoesOnAfterInterruptedWrites) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  struct sigaction interrupt {};
+  interrupt.sa_handler = [](int) {};  // no SA_RESTART: the write returns
+  struct sigaction previous {};
+  ::sigaction(SIGALRM, &interrupt, &previous);
+
+  // Only this thread takes the signals; the reader drains the pipe.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+  std::string received;
+  std::thread reader([&] {
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+      received.append(chunk, static_cast<std::size_t>(got));
+    }
+  });
+  ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+
+  std::string line;
+  for (int id = 0; line.size() < (std::size_t{8} << 20); ++id) line += std::to_string(id) + ", ";
+  itimerval often{{0, 100}, {0, 100}};
+  ::setitimer(ITIMER_REAL, &often, nullptr);
+  {
+    Output out(pipeEnds[1]);
+    out << line << endLine;
+  }
+  itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &previous, nullptr);
+  ::close(pipeEnds[1]);
+  reader.join();
+  ::close(pipeEnds[0]);
+  EXPECT_TRUE(received == line + "\n") << "received " << received.size() << " bytes of "
+                                       << line.size() + 1;
+}
+
+TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
+  EXPECT_EXIT(
+      {
+        const RedirectedOutput full(::open("/dev/full", O_WRONLY));
+        standardOutput() << "lost" << endLine;
+      },
+      testing::ExitedWithCode(1),
+      "^cyclefinder: write error on standard output: No space left on device\n$");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_IGN);
+        int pipeEnds[2];
+        ::pipe(pipeEnds);
+        ::close(pipeEnds[0]);
+        const RedirectedOutput readerGone(pipeEnds[1]);
+        standardOutput() << "lost" << endLine;
+      },
+      testing::ExitedWithCode(1), "^cyclefinder: write error on standard output: Broken pipe\n$");
+}
+
+TEST(OutputDeathTest, EndRunWritesItsLineAndExitsWithStatus1) {
+  EXPECT_EXIT(
+      {
+        const RedirectedOutput toStandardError(STDERR_FILENO);
+        standardOutput() << "unfinished, ";
+        endRun(standardOutput() << "then refused " << 3);
+      },
+      testing::ExitedWithCode(1), "^unfinished, then refused 3\n$");
+}
