@@ -15,6 +15,8 @@ void writeIds(Output& out, const Node* head) {
 }  // namespace
 
 Graph::Graph(int N) : p_vertexCount(N) {
+  // The heads are pointers: sizeof(Node*) is meant.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
   if (N > 0) adj = static_cast<Node**>(std::calloc(static_cast<std::size_t>(N), sizeof(Node*)));
   if (N < 0 || (N > 0 && adj == nullptr)) {
     endRun(standardOutput() << "Graph(): cannot build a graph of " << N << " vertices. Abort.");

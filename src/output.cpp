@@ -31,7 +31,7 @@ Output& Output::operator<<(long long number) {
   return *this;
 }
 
-Output& Output::operator<<(EndLine) {
+Output& Output::operator<<(EndLine /*end*/) {
   *this << "\n";
   write();
   return *this;

@@ -30,7 +30,7 @@ class Output {
   Output& operator<<(int number);
   Output& operator<<(long long number);
   // Adds the newline and writes the line.
-  Output& operator<<(EndLine);
+  Output& operator<<(EndLine end);
 
   // Writes what is assembled without ending the line.
   void flush();

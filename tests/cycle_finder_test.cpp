@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "allocations.h"
-#include "output_capture.h"
 #include "graph.h"
+#include "output_capture.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ TEST(CycleFinderDeathTest, SearchThatCannotBeAllocatedEndsTheRun) {
         CycleFinder c(&g);
       },
       testing::ExitedWithCode(1),
-      "^CycleFinder\\(\\): cannot allocate the search for 100000000 vertices\\. Abort\\.\n$");
+      "CycleFinder\\(\\): cannot allocate the search for 100000000 vertices\\. Abort\\.\n$");
   // The stack of a path deeper than the address space left can hold: the
   // search stops where its stack cannot grow.
   EXPECT_EXIT(

@@ -110,11 +110,13 @@ def read_until(child: subprocess.Popen, seen: bytearray, wanted: bytes, count: i
 
 
 def start(program: str, sanitized: bool) -> subprocess.Popen:
-    # A sanitizer build reports a refused allocation and aborts, unless told to return null.
+    # A sanitizer build reports a refused allocation and aborts, unless told to
+    # return null; its quarantine would keep freed blocks against a limit.
     env = dict(os.environ)
     if sanitized:
+        ours = "allocator_may_return_null=1:quarantine_size_mb=0"
         options = env.get("ASAN_OPTIONS", "")
-        env["ASAN_OPTIONS"] = f"{options}:allocator_may_return_null=1" if options else "allocator_may_return_null=1"
+        env["ASAN_OPTIONS"] = f"{options}:{ours}" if options else ours
     return subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
 
 
@@ -253,10 +255,11 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
 
 @fault
 def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
-    # The heads and flags of a million vertices fit, as does a stack for the
-    # short paths of one edge; a frame for every vertex (16 MB) would not.
+    # The heads and flags of a million vertices (9 MB) fit, with a stack for
+    # the short paths of one edge and the report's 3 MB line; a frame for
+    # every vertex (16 MB) would not.
     N = 1000000
-    result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 16 * MiB, sanitized)
+    result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 20 * MiB, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
     require(result.out.endswith(b"T, \nThe graph DOES NOT HAVE ANY cycles\n"),
             f"standard output ends {result.out[-200:]!r}")

@@ -157,8 +157,8 @@ TEST(Output, GoesOnAfterInterruptedWrites) {
   ::close(pipeEnds[1]);
   reader.join();
   ::close(pipeEnds[0]);
-  EXPECT_TRUE(received == line + "\n") << "received " << received.size() << " bytes of "
-                                       << line.size() + 1;
+  EXPECT_TRUE(received == line + "\n")
+      << "received " << received.size() << " bytes of " << line.size() + 1;
 }
 
 TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
