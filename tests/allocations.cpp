@@ -36,9 +36,12 @@ void allocations::leaveLittleAddressSpace(std::size_t spare) {
   for (std::string field; status >> field;) {
     if (field == "VmSize:") status >> heldKiB;
   }
-  const rlim_t limit = (heldKiB << 10) + spare;
-  const rlimit limits{limit, limit};
+  static rlimit before{};
+  getrlimit(RLIMIT_AS, &before);
+  const rlimit limits{(heldKiB << 10) + spare, before.rlim_max};
   setrlimit(RLIMIT_AS, &limits);
+  // What runs at exit (a sanitizer's leak check) gets its room back.
+  std::atexit([] { setrlimit(RLIMIT_AS, &before); });
 }
 
 // Every form is replaced, so that no block is taken by one allocator and

@@ -97,13 +97,14 @@ def require_clean_end(result: Run, out: bytes) -> None:
     require(result.out == out, f"standard output differs; it ends {result.out[-300:]!r}")
 
 
-def read_until(child: subprocess.Popen, seen: bytearray, wanted: bytes, count: int = 1) -> None:
+def read_until(child: subprocess.Popen, seen: bytearray, wanted: bytes, count: int = 1,
+               wait: float = WAIT_SECONDS) -> None:
     """Reads the child's standard output into `seen` until `wanted` has
-    appeared `count` times, failing after a bounded wait."""
-    deadline = time.monotonic() + WAIT_SECONDS
+    appeared `count` times, failing after `wait` seconds."""
+    deadline = time.monotonic() + wait
     while seen.count(wanted) < count:
         ready, _, _ = select.select([child.stdout], [], [], max(deadline - time.monotonic(), 0))
-        require(bool(ready), f"no {wanted!r} within {WAIT_SECONDS} s; the output ends {bytes(seen[-200:])!r}")
+        require(bool(ready), f"no {wanted!r} within {wait} s; the output ends {bytes(seen[-200:])!r}")
         chunk = os.read(child.stdout.fileno(), 1 << 16)
         require(chunk != b"", f"the output ended before {wanted!r}; it ends {bytes(seen[-200:])!r}")
         seen += chunk
@@ -275,7 +276,8 @@ def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
         seen = bytearray()
         child.stdin.write(b"99999999999\n")
         child.stdin.flush()
-        read_until(child, seen, EDGE_PROMPT)
+        # The sanitizer's allocator takes seconds to map 16 GiB and its shadow.
+        read_until(child, seen, EDGE_PROMPT, wait=30 if sanitized else 10)
         resident = int(re.search(rb"VmRSS:\s*(\d+) kB", pathlib.Path(f"/proc/{child.pid}/status").read_bytes())[1])
     finally:
         child.kill()
