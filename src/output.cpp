@@ -1,78 +1,60 @@
 #include "output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
-// The longest number in decimal: digits10 + 1 digits and a sign.
-constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
+constexpr std::size_t firstCapacity = 256;
 
 }  // namespace
 
-Output::~Output() { std::free(buffer); }
-
-Output& Output::operator<<(int number) {
-  makeRoom(maxNumberLength);
-  used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + capacity, number).ptr -
-                                  buffer);
-  return *this;
+// The buffer is there from the start, so that no append has to ask.
+Output::Output(int fileDescriptor) : fd(fileDescriptor) {
+  start = static_cast<char*>(std::malloc(firstCapacity));
+  if (start == nullptr) fail("cannot hold a line of output", ENOMEM);
+  next = start;
+  end = start + firstCapacity;
 }
 
-Output& Output::operator<<(long long number) {
-  makeRoom(maxNumberLength);
-  used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + capacity, number).ptr -
-                                  buffer);
-  return *this;
-}
-
-Output& Output::operator<<(EndLine /*end*/) {
-  *this << "\n";
-  write();
-  return *this;
-}
-
-void Output::flush() {
-  if (used > 0) write();
-}
+Output::~Output() { std::free(start); }
 
 // The buffer doubles until the text fits, so that a line of any length is
 // still written in one piece.
 void Output::grow(std::size_t length) {
-  std::size_t larger = capacity == 0 ? 256 : capacity;
-  while (larger - used < length) larger *= 2;
-  void* const moved = std::realloc(buffer, larger);
+  const auto used = static_cast<std::size_t>(next - start);
+  auto larger = static_cast<std::size_t>(end - start);
+  while (larger - used <= length) larger *= 2;
+  void* const moved = std::realloc(start, larger);
   if (moved == nullptr) fail("cannot hold a line of output", ENOMEM);
-  buffer = static_cast<char*>(moved);
-  capacity = larger;
+  start = static_cast<char*>(moved);
+  next = start + used;
+  end = start + larger;
 }
 
-// The one place where output reaches the system. A write may take only part
-// of the text; the next one goes on from where it stopped.
-void Output::write() {
+// Goes on with a write of `length` bytes from start whose first write(2)
+// returned `count`: the one place where a write that took part of the text
+// continues from where it stopped, and where a failed write is handled.
+void Output::writeRest(ssize_t count, std::size_t length) {
   std::size_t written = 0;
-  while (written < used) {
-    const ssize_t count = ::write(fd, buffer + written, used - written);
+  while (true) {
     if (count > 0) {
       written += static_cast<std::size_t>(count);
+      if (written == length) return;
     } else if (count == 0) {
       fail("write error on standard output", ENOSPC);  // a write that takes nothing: a full device
     } else if (errno != EINTR) {
       fail("write error on standard output", errno);
     }
+    count = ::write(fd, start + written, length - written);
   }
-  used = 0;
 }
 
 // Standard output is gone (a full disk, a reader that left with SIGPIPE
 // ignored): going on would only lose more, so the run ends as Unix tools end.
 void Output::fail(std::string_view problem, int error) {
-  used = 0;
+  next = start;
   // When standard error fails as well, nothing is left to tell.
   if (fd != STDOUT_FILENO) std::exit(EXIT_FAILURE);
   Output message(STDERR_FILENO);

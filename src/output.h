@@ -1,52 +1,85 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 // Output is where the program writes its dialogue. Text is assembled in one
 // buffer, which grows to hold the longest line, and reaches the system in one
 // write(2): a line when it ends, or an unfinished line such as a prompt when
 // flush() is called before a read. Appending takes time proportional to the
-// text. A write the system refuses ends the run (endRun), so no output is
-// ever lost silently.
+// text; the appends are inline so that they compile into the printing loops.
+// A write the system refuses ends the run (endRun), so no output is ever lost
+// silently.
 class Output {
  public:
   // Marks the end of a line: `out << "text" << endLine` writes the line.
   struct EndLine {};
 
-  explicit Output(int fileDescriptor) : fd(fileDescriptor) {}
+  explicit Output(int fileDescriptor);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   Output& operator<<(std::string_view text) {
     makeRoom(text.size());
-    std::memcpy(buffer + used, text.data(), text.size());
-    used += text.size();
+    std::memcpy(next, text.data(), text.size());
+    next += text.size();
     return *this;
   }
   // Plain decimal, with a leading '-' when negative.
-  Output& operator<<(int number);
-  Output& operator<<(long long number);
+  Output& operator<<(int number) {
+    makeRoom(maxNumberLength);
+    next = std::to_chars(next, next + maxNumberLength, number).ptr;
+    return *this;
+  }
+  Output& operator<<(long long number) {
+    makeRoom(maxNumberLength);
+    next = std::to_chars(next, next + maxNumberLength, number).ptr;
+    return *this;
+  }
   // Adds the newline and writes the line.
-  Output& operator<<(EndLine end);
+  Output& operator<<(EndLine /*end*/) {
+    *next++ = '\n';  // makeRoom always leaves this byte free
+    write();
+    return *this;
+  }
 
   // Writes what is assembled without ending the line.
-  void flush();
+  void flush() {
+    if (next != start) write();
+  }
 
  private:
+  // The longest number in decimal: digits10 + 1 digits and a sign.
+  static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
+
+  // Makes room for `length` more bytes and one to spare, for the newline that
+  // ends the line.
   void makeRoom(std::size_t length) {
-    if (buffer == nullptr || capacity - used < length) grow(length);
+    if (next + length >= end) grow(length);
   }
   void grow(std::size_t length);
-  void write();
+
+  // Writes the assembled text and empties the buffer. Nearly always the
+  // first write(2) takes it all; when it does not, writeRest() goes on.
+  void write() {
+    const auto length = static_cast<std::size_t>(next - start);
+    next = start;
+    const ssize_t count = ::write(fd, start, length);
+    if (count != static_cast<ssize_t>(length)) writeRest(count, length);
+  }
+  void writeRest(ssize_t count, std::size_t length);
   [[noreturn]] void fail(std::string_view problem, int error);
 
   int fd;
-  char* buffer = nullptr;
-  std::size_t used = 0;
-  std::size_t capacity = 0;
+  char* start = nullptr;  // the text assembled so far is [start, next)
+  char* next = nullptr;
+  char* end = nullptr;  // the end of the buffer
 };
 
 inline constexpr Output::EndLine endLine{};
