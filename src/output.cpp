@@ -11,8 +11,8 @@ constexpr std::size_t firstCapacity = 256;
 }  // namespace
 
 // The buffer is there from the start, so that no append has to ask.
-Output::Output(int fileDescriptor) : fd(fileDescriptor) {
-  start = static_cast<char*>(std::malloc(firstCapacity));
+Output::Output(int fileDescriptor)
+    : fd(fileDescriptor), start(static_cast<char*>(std::malloc(firstCapacity))) {
   if (start == nullptr) fail("cannot hold a line of output", ENOMEM);
   next = start;
   end = start + firstCapacity;
