@@ -11,7 +11,8 @@
 // search takes time proportional to N plus the number of list cells. Its
 // memory is a visited flag per vertex, handed out zeroed by the system, and a
 // stack of 16-byte frames, one per vertex on the current search path, which
-// starts small and doubles as the path grows. hasCycles() takes constant
+// starts small and doubles as the path grows; the report is one line of 3
+// bytes a vertex, held whole by the output. hasCycles() takes constant
 // time. The finder keeps no pointer to the graph. The rule it applies is exact
 // for graphs without self-loops or repeated cells, as Graph::addEdge keeps them.
 class CycleFinder {

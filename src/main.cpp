@@ -18,8 +18,6 @@ bool readInteger(int& num) {
   return static_cast<bool>(std::cin >> num);
 }
 
-}  // namespace
-
 // Reads the next integer from standard input, retrying on text that is not
 // one. At the end of input, or when input cannot be read, it returns -1: no
 // retry could succeed, and a negative value ends edge entry.
@@ -34,6 +32,8 @@ int getIntegerInput() {
   return num;
 }
 
+}  // namespace
+
 int main() {
   // Standard input is read through std::cin alone, and nothing is written
   // through std::cout, so neither needs the other.
@@ -44,6 +44,8 @@ int main() {
   out << "Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
       << " How many nodes do you want in your graph(ex: 6)? ";
   int N = 5;
+  // Read once, without retry: a count that fails (text, or beyond 32 bits)
+  // leaves standard input failed, and the first edge read retries.
   readInteger(N);
   // Computed wide, so that the smallest count still prints its true N-1.
   const long long lastId = static_cast<long long>(N) - 1;

@@ -52,7 +52,9 @@ void Output::writeRest(ssize_t count, std::size_t length) {
 }
 
 // Standard output is gone (a full disk, a reader that left with SIGPIPE
-// ignored): going on would only lose more, so the run ends as Unix tools end.
+// ignored), or a line does not fit in memory: going on would only lose
+// output, so the run ends as Unix tools end, with the reason on standard
+// error.
 void Output::fail(std::string_view problem, int error) {
   next = start;
   // When standard error fails as well, nothing is left to tell.

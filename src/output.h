@@ -42,6 +42,8 @@ class Output {
     next = std::to_chars(next, next + maxNumberLength, number).ptr;
     return *this;
   }
+  // A character is not a number: without this, 'x' would print as 120.
+  Output& operator<<(char) = delete;
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
     *next++ = '\n';  // makeRoom always leaves this byte free

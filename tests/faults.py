@@ -52,7 +52,19 @@ class Run:
     status: int
     out: bytes
     err: bytes
-    peak_kib: int  # the child's peak resident memory
+    peak_kib: int  # the child's peak resident memory, as last seen while it ran
+
+
+def resident_kib(pid: int, field: str = "VmHWM") -> int:
+    """The process's resident memory now (VmRSS) or at its peak (VmHWM), in
+    KiB; 0 once it has ended. Not wait4's ru_maxrss, which on Linux also
+    counts what this interpreter held when it forked the child."""
+    try:
+        status = pathlib.Path(f"/proc/{pid}/status").read_text()
+    except OSError:
+        return 0
+    found = re.search(rf"^{field}:\s*(\d+) kB", status, re.MULTILINE)
+    return int(found[1]) if found else 0
 
 
 def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=None, preexec_fn=None) -> Run:
@@ -73,18 +85,24 @@ def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, en
             except BrokenPipeError:
                 pass
         threads.append(threading.Thread(target=write))
+    peak = [0]
+
+    def watch() -> None:
+        while child.poll() is None:
+            peak[0] = max(peak[0], resident_kib(child.pid))
+            time.sleep(0.005)
+    threads.append(threading.Thread(target=watch))
     for thread in threads:
         thread.start()
     timer = threading.Timer(WAIT_SECONDS, child.kill)
     timer.start()
     out = child.stdout.read() if child.stdout is not None else b""
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
+    child.wait()
     timer.cancel()
     for thread in threads:
         thread.join()
     require(child.returncode != -signal.SIGKILL, f"still running after {WAIT_SECONDS} s")
-    return Run(child.returncode, out, bytes(err), usage.ru_maxrss)
+    return Run(child.returncode, out, bytes(err), peak[0])
 
 
 def expected(case: str) -> bytes:
@@ -129,8 +147,7 @@ def with_little_memory(program: str, data: bytes, spare: int, sanitized: bool) -
     try:
         seen = bytearray()
         read_until(child, seen, HEAD)
-        held = int(re.search(rb"VmSize:\s*(\d+) kB", pathlib.Path(f"/proc/{child.pid}/status").read_bytes())[1])
-        limit = held * 1024 + spare
+        limit = resident_kib(child.pid, "VmSize") * 1024 + spare
         resource.prlimit(child.pid, resource.RLIMIT_AS, (limit, limit))
         out, err = child.communicate(data, timeout=WAIT_SECONDS)
     except subprocess.TimeoutExpired:
@@ -152,9 +169,12 @@ def require_only_allocator_warnings(result: Run, sanitized: bool) -> None:
 def stdout_full(program: str, sanitized: bool) -> None:
     with open("/dev/full", "wb") as full:
         result = run(program, TRIANGLE, stdout=full)
-    require(result.status == 1, f"exit status {result.status}")
-    require(result.err == b"cyclefinder: write error on standard output: No space left on device\n",
-            f"standard error: {result.err!r}")
+        require(result.status == 1, f"exit status {result.status}")
+        require(result.err == b"cyclefinder: write error on standard output: No space left on device\n",
+                f"standard error: {result.err!r}")
+        # Standard error full as well: nothing can be told, and the run still ends with status 1.
+        both = subprocess.run([program], input=TRIANGLE, stdout=full, stderr=full, timeout=WAIT_SECONDS)
+    require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
 
 
 @fault
@@ -255,6 +275,20 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
 
 
 @fault
+def line_cannot_be_held(program: str, sanitized: bool) -> None:
+    # The heads and flags of two million vertices (17 MiB) fit, the visited
+    # report's 6 MB line does not: the output says so on standard error.
+    N = 2000000
+    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 20 * MiB, sanitized)
+    header = b"\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance contains: \n"
+    require(result.status == 1, f"exit status {result.status}")
+    require(result.out.endswith(header), f"standard output ends {result.out[-200:]!r}")
+    message = b"cyclefinder: cannot hold a line of output: Cannot allocate memory\n"
+    require(result.err.endswith(message), f"standard error: {result.err!r}")
+    require_only_allocator_warnings(Run(0, b"", result.err[:-len(message)], 0), sanitized)
+
+
+@fault
 def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
     # The heads and flags of a million vertices (9 MB) fit, with a stack for
     # the short paths of one edge and the report's 3 MB line; a frame for
@@ -278,13 +312,16 @@ def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
         child.stdin.flush()
         # The sanitizer's allocator takes seconds to map 16 GiB and its shadow.
         read_until(child, seen, EDGE_PROMPT, wait=30 if sanitized else 10)
-        resident = int(re.search(rb"VmRSS:\s*(\d+) kB", pathlib.Path(f"/proc/{child.pid}/status").read_bytes())[1])
+        # AddressSanitizer touches the shadow of the 16 GiB array as it maps
+        # it, then gives it back: that peak is its own, so there only the
+        # resident size now is checked.
+        resident = resident_kib(child.pid, "VmRSS" if sanitized else "VmHWM")
     finally:
         child.kill()
         child.wait()
     require(b"NOTE: All vertex IDs must be from zero to 2147483646 (inclusive)\n" in seen,
             f"standard output {bytes(seen)!r}")
-    require(resident < 64 * 1024, f"{resident} KiB resident at the first edge prompt")
+    require(0 < resident < 64 * 1024, f"{resident} KiB resident by the first edge prompt")
 
 
 @fault
@@ -297,7 +334,7 @@ def long_line_of_text(program: str, sanitized: bool) -> None:
 
     result = run(program, feed)
     require_clean_end(result, expected("end_after_text"))
-    require(result.peak_kib < 32 * 1024, f"peak resident memory {result.peak_kib} KiB")
+    require(0 < result.peak_kib < 32 * 1024, f"peak resident memory {result.peak_kib} KiB")
 
 
 @fault

@@ -123,6 +123,23 @@ TEST(Graph, AddAdjIsOneDirectionAndChecksOnlyRangeAndRepeats) {
   EXPECT_EQ(listOf(g, 0), std::vector<int>{1});
 }
 
+// An edge counts once both its directions are stored, however it got there.
+TEST(Graph, CountsEachEdgeOnce) {
+  Graph g(3);
+  outputOf([&] {
+    g.addAdj(0, 1);
+    g.addEdge(0, 1);
+    g.addEdge(1, 0);
+    g.addEdge(0, 1);
+    g.addAdj(2, 1);
+    g.addEdge(1, 2);
+  });
+  EXPECT_EQ(listOf(g, 0), std::vector<int>{1});
+  EXPECT_EQ(listOf(g, 1), (std::vector<int>{0, 2}));
+  EXPECT_EQ(listOf(g, 2), std::vector<int>{1});
+  EXPECT_EQ(g.edgeCount(), 2);
+}
+
 TEST(Graph, PrintsEveryList) {
   Graph empty(0);
   EXPECT_EQ(printed(empty), header);

@@ -94,6 +94,19 @@ TEST(Output, TakesTextUpToItsEnd) {
             "abcdefghi\n");
 }
 
+// A new Output's buffer holds 256 bytes and doubles: lines, and numbers,
+// that end on either side of each size must keep every byte and nothing
+// more, the newline included.
+TEST(Output, KeepsLinesAroundEachBufferSize) {
+  for (std::size_t length = 1; length <= 1100; ++length) {
+    const std::string text(length, 'x');
+    SCOPED_TRACE("a line of " + std::to_string(length) + " bytes");
+    EXPECT_EQ(outputOf([&] { Output(STDOUT_FILENO) << text << endLine; }), text + "\n");
+    EXPECT_EQ(outputOf([&] { Output(STDOUT_FILENO) << text << -1234567 << endLine; }),
+              text + "-1234567\n");
+  }
+}
+
 // A line reaches the system whole, in one write, however long it is; a
 // prompt, when flushed; nothing else is written on its own.
 TEST(Output, WritesEachLineInOneWrite) {
