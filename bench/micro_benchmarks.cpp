@@ -1,8 +1,9 @@
 // Micro-benchmarks of the graph store and the cycle analysis. Output goes to
 // /dev/null, so the figures are the program's own work: building and walking
-// lists, assembling lines, formatting numbers and one write(2) per line. Each benchmark
-// reports its time per cell (per_cell, or per_cell_walked for addEdge), which
-// stays flat as the size grows when the work is linear in the cells.
+// lists, assembling lines, formatting numbers and one write(2) per line.
+// Each benchmark reports its time per cell (per_cell, or per_cell_walked for
+// addEdge), which stays flat as the size grows when the work is linear in
+// the cells.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

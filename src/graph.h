@@ -15,9 +15,10 @@ struct Node {
 // on standard output. Adding an edge walks each end's list at most twice, to
 // learn whether the edge is new and to append; looking up a list (which
 // traces the lookup) and degree() take time proportional to the list's
-// length; printing takes time proportional to N plus the number of cells. Memory is the array of N
-// list heads, which the system hands out zeroed so that only the pages of lists in use become
-// resident, plus one cell per stored adjacency. A graph that cannot be allocated ends the run.
+// length; printing takes time proportional to N plus the number of cells.
+// Memory is the array of N list heads, which the system hands out zeroed so
+// that only the pages of lists in use become resident, plus one cell per
+// stored adjacency. A graph that cannot be allocated ends the run.
 class Graph {
  public:
   // Builds N vertices with empty lists; a negative N ends the run.

@@ -32,16 +32,8 @@ class Output {
     return *this;
   }
   // Plain decimal, with a leading '-' when negative.
-  Output& operator<<(int number) {
-    makeRoom(maxNumberLength);
-    next = std::to_chars(next, next + maxNumberLength, number).ptr;
-    return *this;
-  }
-  Output& operator<<(long long number) {
-    makeRoom(maxNumberLength);
-    next = std::to_chars(next, next + maxNumberLength, number).ptr;
-    return *this;
-  }
+  Output& operator<<(int number) { return appendNumber(number); }
+  Output& operator<<(long long number) { return appendNumber(number); }
   // A character is not a number: without this, 'x' would print as 120.
   Output& operator<<(char) = delete;
   // Adds the newline and writes the line.
@@ -59,6 +51,13 @@ class Output {
  private:
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
+
+  template <typename Integer>
+  Output& appendNumber(Integer number) {
+    makeRoom(maxNumberLength);
+    next = std::to_chars(next, next + maxNumberLength, number).ptr;
+    return *this;
+  }
 
   // Makes room for `length` more bytes and one to spare, for the newline that
   // ends the line.

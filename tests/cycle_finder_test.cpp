@@ -228,15 +228,14 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
     EXPECT_FALSE(pathHasCycles);
     EXPECT_TRUE(ringHasCycles);
 
-    std::string expected = "getAdjVertices() find vertices adjacent to 0: 1, \n";
+    std::vector<std::string> trace{"0: 1, "};
     for (int vid = 1; vid < N; ++vid) {
-      expected += "getAdjVertices() find vertices adjacent to " + std::to_string(vid) + ": " +
-                  std::to_string(vid - 1) + ", " +
-                  (vid + 1 < N ? std::to_string(vid + 1) + ", " : "") + "\n";
+      trace.push_back(std::to_string(vid) + ": " + std::to_string(vid - 1) + ", " +
+                      (vid + 1 < N ? std::to_string(vid + 1) + ", " : ""));
     }
     std::string report;
     for (int vid = 0; vid < N; ++vid) report += "T, ";
-    expected += reportHeader + report + "\n";
+    const std::string expected = expectedOutput(trace, report);
     if (written != expected) {
       const auto at = static_cast<std::size_t>(
           std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -

@@ -10,6 +10,7 @@ usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
 --sanitized: PROGRAM is an AddressSanitizer build, whose allocator must be
 told to return null when the system refuses memory.
 """
+import contextlib
 import os
 import pathlib
 import re
@@ -128,7 +129,10 @@ def read_until(child: subprocess.Popen, seen: bytearray, wanted: bytes, count: i
         seen += chunk
 
 
-def start(program: str, sanitized: bool) -> subprocess.Popen:
+@contextlib.contextmanager
+def started(program: str, sanitized: bool):
+    """Starts the program with pipes for a test to drive step by step, and
+    ends it when the test is done; a wait that runs out fails the test."""
     # A sanitizer build reports a refused allocation and aborts, unless told to
     # return null; its quarantine would keep freed blocks against a limit.
     env = dict(os.environ)
@@ -136,33 +140,41 @@ def start(program: str, sanitized: bool) -> subprocess.Popen:
         ours = "allocator_may_return_null=1:quarantine_size_mb=0"
         options = env.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = f"{options}:{ours}" if options else ours
-    return subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=env)
+    try:
+        yield child
+    except subprocess.TimeoutExpired:
+        raise Failed(f"still running after {WAIT_SECONDS} s")
+    finally:
+        child.kill()
+        child.wait()
+
+
+def finish(child: subprocess.Popen, seen: bytearray, data: bytes = b"") -> Run:
+    """Sends the rest of the input, closes it and waits for the end: the whole
+    run, with the output already read in `seen`."""
+    out, err = child.communicate(data, timeout=WAIT_SECONDS)
+    return Run(child.returncode, bytes(seen) + out, err, 0)
 
 
 def with_little_memory(program: str, data: bytes, spare: int, sanitized: bool) -> Run:
     """Runs the program on `data` with its address space limited to what it
     holds at the count prompt and `spare` bytes more. The limit is set from
     outside once the program runs, since AddressSanitizer cannot start under one."""
-    child = start(program, sanitized)
-    try:
+    with started(program, sanitized) as child:
         seen = bytearray()
         read_until(child, seen, HEAD)
         limit = resident_kib(child.pid, "VmSize") * 1024 + spare
         resource.prlimit(child.pid, resource.RLIMIT_AS, (limit, limit))
-        out, err = child.communicate(data, timeout=WAIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failed(f"still running after {WAIT_SECONDS} s")
-    finally:
-        child.kill()
-        child.wait()
-    return Run(child.returncode, bytes(seen) + out, err, 0)
+        return finish(child, seen, data)
 
 
-def require_only_allocator_warnings(result: Run, sanitized: bool) -> None:
+def require_only_allocator_warnings(err: bytes, sanitized: bool) -> None:
     # The sanitizer's allocator says when it returns null; nothing else may appear.
     warning = re.compile(r"==\d+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes")
-    lines = result.err.decode(errors="replace").splitlines()
-    require(all(sanitized and warning.fullmatch(line) for line in lines), f"standard error: {result.err!r}")
+    lines = err.decode(errors="replace").splitlines()
+    require(all(sanitized and warning.fullmatch(line) for line in lines), f"standard error: {err!r}")
 
 
 @fault
@@ -196,20 +208,13 @@ def stdin_directory(program: str, sanitized: bool) -> None:
 @fault
 def stdin_ends_inside_pair(program: str, sanitized: bool) -> None:
     # The writer hangs up once the program asks for the pair it gives half of.
-    child = start(program, sanitized)
-    try:
+    with started(program, sanitized) as child:
         seen = bytearray()
         child.stdin.write(b"3\n0 1\n")
         child.stdin.flush()
         read_until(child, seen, EDGE_PROMPT, count=2)
-        child.stdin.write(b"2")
-        out, err = child.communicate(timeout=WAIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failed(f"still running after {WAIT_SECONDS} s")
-    finally:
-        child.kill()
-        child.wait()
-    require_clean_end(Run(child.returncode, bytes(seen) + out, err, 0), expected("end_inside_pair"))
+        result = finish(child, seen, b"2")
+    require_clean_end(result, expected("end_inside_pair"))
 
 
 def feed_pairs_without_end(pipe) -> None:
@@ -259,7 +264,7 @@ def huge_count_refused(program: str, sanitized: bool) -> None:
                + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode())
         require(result.status == 1, f"count {N}: exit status {result.status}")
         require(result.out == out, f"count {N}: standard output {result.out!r}")
-        require_only_allocator_warnings(result, sanitized)
+        require_only_allocator_warnings(result.err, sanitized)
 
 
 @fault
@@ -271,7 +276,7 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
     line = f"(separated by a space, then return): CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n"
     require(result.status == 1, f"exit status {result.status}")
     require(result.out.endswith(line.encode()), f"standard output ends {result.out[-200:]!r}")
-    require_only_allocator_warnings(result, sanitized)
+    require_only_allocator_warnings(result.err, sanitized)
 
 
 @fault
@@ -285,7 +290,7 @@ def line_cannot_be_held(program: str, sanitized: bool) -> None:
     require(result.out.endswith(header), f"standard output ends {result.out[-200:]!r}")
     message = b"cyclefinder: cannot hold a line of output: Cannot allocate memory\n"
     require(result.err.endswith(message), f"standard error: {result.err!r}")
-    require_only_allocator_warnings(Run(0, b"", result.err[:-len(message)], 0), sanitized)
+    require_only_allocator_warnings(result.err[:-len(message)], sanitized)
 
 
 @fault
@@ -305,8 +310,7 @@ def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
 def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
     # No limit: a mistyped count must not take the machine's memory before
     # the first edge prompt, since only the pages a run touches are resident.
-    child = start(program, sanitized)
-    try:
+    with started(program, sanitized) as child:
         seen = bytearray()
         child.stdin.write(b"99999999999\n")
         child.stdin.flush()
@@ -316,9 +320,6 @@ def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
         # it, then gives it back: that peak is its own, so there only the
         # resident size now is checked.
         resident = resident_kib(child.pid, "VmRSS" if sanitized else "VmHWM")
-    finally:
-        child.kill()
-        child.wait()
     require(b"NOTE: All vertex IDs must be from zero to 2147483646 (inclusive)\n" in seen,
             f"standard output {bytes(seen)!r}")
     require(0 < resident < 64 * 1024, f"{resident} KiB resident by the first edge prompt")
