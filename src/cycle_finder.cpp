@@ -14,6 +14,8 @@ namespace {
 }  // namespace
 
 CycleFinder::CycleFinder(const Graph* g) : N(g->vertexCount()) {
+  // The flags come zeroed from the system, so that only the pages the search
+  // writes become resident; a count of 0 allocates nothing.
   if (N > 0) {
     wasVisited = static_cast<bool*>(std::calloc(static_cast<std::size_t>(N), sizeof(bool)));
     if (wasVisited == nullptr) refuseSearch(N);
@@ -38,24 +40,27 @@ CycleFinder::~CycleFinder() {
 // a path of any length fits: each frame resumes its list walk where the
 // search into a neighbour left it.
 void CycleFinder::dfs(const Graph* g, int vid, int from) {
-  if (vid < 0 || vid >= N) {
-    standardOutput() << "CycleFinder::dfs(): vertex " << vid << " is out of bounds 0, " << N - 1
-                     << ". Abort." << endLine;
+  if (!isVertex(vid)) {
+    refuseVertex(vid);
     return;
   }
   std::size_t depth = 0;
   enter(g, vid, depth);
   while (true) {
-    Frame& frame = path[depth];
-    if (frame.next == nullptr) {
+    const Node* const cell = path[depth].next;
+    if (cell == nullptr) {
       if (depth == 0) return;
       --depth;
       continue;
     }
-    const int w = frame.next->id;
-    frame.next = frame.next->next;
+    path[depth].next = cell->next;
+    const int w = cell->id;
     const int cameFrom = depth == 0 ? from : path[depth - 1].vid;
-    if (!wasVisited[w]) {
+    if (!isVertex(w)) {
+      // A graph larger than the one the finder was built for: the recursive
+      // step would refuse w before touching its flag.
+      refuseVertex(w);
+    } else if (!wasVisited[w]) {
       ++depth;
       enter(g, w, depth);
     } else if (w != cameFrom) {
@@ -66,6 +71,13 @@ void CycleFinder::dfs(const Graph* g, int vid, int from) {
   }
 }
 
+void CycleFinder::refuseVertex(int vid) const {
+  standardOutput() << "CycleFinder::dfs(): vertex " << vid << " is out of bounds 0, " << N - 1
+                   << ". Abort." << endLine;
+}
+
+// The path holds one 16-byte frame per vertex on it: it starts at 16 frames
+// and doubles as the path deepens, so memory follows the deepest path, not N.
 void CycleFinder::enter(const Graph* g, int vid, std::size_t depth) {
   if (depth == pathCapacity) {
     const std::size_t larger = pathCapacity == 0 ? 16 : 2 * pathCapacity;

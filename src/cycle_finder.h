@@ -7,14 +7,11 @@
 // CycleFinder decides whether an undirected graph has a cycle. Its constructor
 // does the whole analysis: a depth-first search from every vertex not yet
 // reached, so that every connected component is searched, with each list
-// lookup traced by the graph, and then a report of the visited array. The
-// search takes time proportional to N plus the number of list cells. Its
-// memory is a visited flag per vertex, handed out zeroed by the system, and a
-// stack of 16-byte frames, one per vertex on the current search path, which
-// starts small and doubles as the path grows; the report is one line of 3
-// bytes a vertex, held whole by the output. hasCycles() takes constant
-// time. The finder keeps no pointer to the graph. The rule it applies is exact
-// for graphs without self-loops or repeated cells, as Graph::addEdge keeps them.
+// lookup traced by the graph, then a report of the visited array. It takes
+// time proportional to N plus the number of list cells, and extra memory
+// proportional to N; hasCycles() takes constant time. The finder keeps no
+// pointer to the graph. Its rule is exact for graphs without self-loops or
+// repeated cells, as Graph::addEdge keeps them.
 class CycleFinder {
  public:
   // Stands for "no vertex" where a search is entered from nowhere.
@@ -30,7 +27,9 @@ class CycleFinder {
   // Searches everything reachable from vid, which the search entered from
   // the vertex `from` (or noVertex). Expects vid not yet visited: from a
   // visited vertex it walks vid's list again, and any visited neighbour but
-  // `from` raises the cycle flag, as the recursive step would.
+  // `from` raises the cycle flag, as the recursive step would. Expects g to
+  // be the graph the finder was built from: an id outside 0..N-1, as vid or
+  // in a list, is refused with a message and skipped, and the walk goes on.
   void dfs(const Graph* g, int vid, int from);
 
  private:
@@ -40,8 +39,11 @@ class CycleFinder {
     const Node* next;
   };
 
+  bool isVertex(int vid) const { return 0 <= vid && vid < N; }
+  void refuseVertex(int vid) const;
   // Marks vid visited and puts it on the path at `depth`, with its list
-  // fetched through getAdjVertices, which writes vid's trace line.
+  // fetched through getAdjVertices, which writes vid's trace line. The path
+  // may move: a Frame& taken before this call is not valid after it.
   void enter(const Graph* g, int vid, std::size_t depth);
 
   int N;

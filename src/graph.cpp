@@ -14,6 +14,8 @@ void writeIds(Output& out, const Node* head) {
 
 }  // namespace
 
+// The heads come zeroed from the system, so that only the pages of lists in
+// use become resident: a huge count costs nothing until its lists fill.
 Graph::Graph(int N) : p_vertexCount(N) {
   // The heads are pointers: sizeof(Node*) is meant.
   // NOLINTNEXTLINE(bugprone-sizeof-expression)
@@ -46,7 +48,8 @@ void Graph::addEdge(int va, int vb) {
     out << "AddEdge: edge " << va << ", " << vb << "is a self-referencing loop. Abort." << endLine;
     return;
   }
-  // A repeated pair, whose two directions are stored already, is no new edge.
+  // A repeated pair, whose two directions are stored already, is no new edge;
+  // learning it walks each end's list once more than appending does.
   const bool isNew = !hasAdj(va, vb) || !hasAdj(vb, va);
   addAdj(va, vb);
   addAdj(vb, va);

@@ -12,13 +12,11 @@ struct Node {
 // linked adjacency list per vertex: the edge {a, b} is stored as b in a's list
 // and a in b's list, each list in insertion order. Insertions are checked, and
 // out-of-range ids, self-loops and repeated edges are refused with a message
-// on standard output. Adding an edge walks each end's list at most twice, to
-// learn whether the edge is new and to append; looking up a list (which
-// traces the lookup) and degree() take time proportional to the list's
-// length; printing takes time proportional to N plus the number of cells.
-// Memory is the array of N list heads, which the system hands out zeroed so
-// that only the pages of lists in use become resident, plus one cell per
-// stored adjacency. A graph that cannot be allocated ends the run.
+// on standard output. Adding an edge takes time proportional to the lists of
+// its two ends; looking up a list (which traces the lookup) and degree() take
+// time proportional to the list; printing takes time proportional to N plus
+// the number of cells. Memory is proportional to N plus the number of cells.
+// A graph that cannot be allocated ends the run.
 class Graph {
  public:
   // Builds N vertices with empty lists; a negative N ends the run.

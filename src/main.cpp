@@ -32,6 +32,16 @@ int getIntegerInput() {
   return num;
 }
 
+// Gives back the input read ahead but not used, so that whatever runs next on
+// the same input (as in `{ cyclefinder; cat; } < file`) starts right after the
+// last pair. Only a seekable input moves; on a pipe or a terminal the seek
+// fails and nothing changes.
+void leaveUnusedInputUnread() {
+  std::streambuf* const in = std::cin.rdbuf();
+  const std::streampos used = in->pubseekoff(0, std::ios::cur, std::ios::in);
+  if (used != std::streampos(-1)) in->pubseekpos(used, std::ios::in);
+}
+
 }  // namespace
 
 int main() {
@@ -71,5 +81,6 @@ int main() {
                           : "The graph DOES NOT HAVE ANY cycles")
         << endLine;
   }
+  leaveUnusedInputUnread();
   return 0;
 }

@@ -1,12 +1,34 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t firstCapacity = 256;
+
+// Standard output is gone (a full disk, a reader that left with SIGPIPE
+// ignored), or a line does not fit in memory: going on would only lose
+// output, so the run ends as Unix tools end, with the reason on standard
+// error. The message is formatted on the stack and written once, since
+// memory or output may be what is missing; if standard error fails too,
+// nothing is left to tell.
+[[noreturn]] void fail(const char* problem, int error) {
+  char message[256];
+  // snprintf formats into the array without allocating.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  const int length = std::snprintf(message, sizeof message, "cyclefinder: %s: %s\n", problem,
+                                   std::strerror(error));
+  if (length > 0) {
+    const auto size = std::min(static_cast<std::size_t>(length), sizeof message - 1);
+    const ssize_t written = ::write(STDERR_FILENO, message, size);
+    static_cast<void>(written);
+  }
+  std::exit(EXIT_FAILURE);
+}
 
 }  // namespace
 
@@ -49,19 +71,6 @@ void Output::writeRest(ssize_t count, std::size_t length) {
     }
     count = ::write(fd, start + written, length - written);
   }
-}
-
-// Standard output is gone (a full disk, a reader that left with SIGPIPE
-// ignored), or a line does not fit in memory: going on would only lose
-// output, so the run ends as Unix tools end, with the reason on standard
-// error.
-void Output::fail(std::string_view problem, int error) {
-  next = start;
-  // When standard error fails as well, nothing is left to tell.
-  if (fd != STDOUT_FILENO) std::exit(EXIT_FAILURE);
-  Output message(STDERR_FILENO);
-  message << "cyclefinder: " << problem << ": " << std::strerror(error);
-  endRun(message);
 }
 
 Output& standardOutput() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -13,8 +14,9 @@
 // write(2): a line when it ends, or an unfinished line such as a prompt when
 // flush() is called before a read. Appending takes time proportional to the
 // text; the appends are inline so that they compile into the printing loops.
-// A write the system refuses ends the run (endRun), so no output is ever lost
-// silently.
+// A write the system refuses, or a line that memory cannot hold, ends the run
+// with the reason on standard error. Text that neither ended a line nor was
+// flushed is dropped when the Output goes away; the program ends every line.
 class Output {
  public:
   // Marks the end of a line: `out << "text" << endLine` writes the line.
@@ -38,7 +40,8 @@ class Output {
   Output& operator<<(char) = delete;
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
-    *next++ = '\n';  // makeRoom always leaves this byte free
+    assert(next < end);  // makeRoom always leaves this byte free
+    *next++ = '\n';
     write();
     return *this;
   }
@@ -60,9 +63,11 @@ class Output {
   }
 
   // Makes room for `length` more bytes and one to spare, for the newline that
-  // ends the line.
+  // ends the line. Sizes are compared, not pointers: a pointer past the
+  // buffer's end is never formed.
   void makeRoom(std::size_t length) {
-    if (next + length >= end) grow(length);
+    assert(next < end);
+    if (end - next <= static_cast<std::ptrdiff_t>(length)) grow(length);
   }
   void grow(std::size_t length);
 
@@ -75,7 +80,6 @@ class Output {
     if (count != static_cast<ssize_t>(length)) writeRest(count, length);
   }
   void writeRest(ssize_t count, std::size_t length);
-  [[noreturn]] void fail(std::string_view problem, int error);
 
   int fd;
   char* start = nullptr;  // the text assembled so far is [start, next)

@@ -212,6 +212,34 @@ TEST(CycleFinder, RefusesAnOutOfRangeStart) {
   });
 }
 
+// dfs is public and takes its graph: one larger than the finder was built for
+// has neighbours the finder holds no flag for. Each is refused as a start
+// would be, no flag is read or written, and the walk goes on past it.
+TEST(CycleFinder, RefusesNeighboursItHoldsNoFlagFor) {
+  Graph one(1);
+  Graph two(2);
+  Graph star(3);
+  Graph path(100);
+  addEdges(two, {{0, 1}});
+  addEdges(star, {{0, 2}, {0, 1}});
+  addEdges(path, {{0, 1}, {1, 2}});
+  outputOf([&] {
+    CycleFinder overOne(&one);
+    EXPECT_EQ(outputOf([&] { overOne.dfs(&path, 0, CycleFinder::noVertex); }),
+              "getAdjVertices() find vertices adjacent to 0: 1, \n"
+              "CycleFinder::dfs(): vertex 1 is out of bounds 0, 0. Abort.\n");
+    EXPECT_FALSE(overOne.hasCycles());
+
+    // 2 is refused; 1 comes after it, visited and not where the walk came
+    // from, so the walk went on.
+    CycleFinder overTwo(&two);
+    EXPECT_EQ(outputOf([&] { overTwo.dfs(&star, 0, CycleFinder::noVertex); }),
+              "getAdjVertices() find vertices adjacent to 0: 2, 1, \n"
+              "CycleFinder::dfs(): vertex 2 is out of bounds 0, 1. Abort.\n");
+    EXPECT_TRUE(overTwo.hasCycles());
+  });
+}
+
 TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
   constexpr int N = 1000000;
   runOnDefaultStack([] {

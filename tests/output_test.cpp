@@ -1,14 +1,18 @@
 #include "output.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <climits>
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -55,6 +59,18 @@ class RecordedWrites {
  private:
   int ends[2] = {-1, -1};
 };
+
+// The write(2) calls this thread has made, as the system counts them.
+long writeCallsOfThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  for (std::string field; io >> field;) {
+    long count = 0;
+    io >> count;
+    if (field == "syscw:") return count;
+  }
+  ADD_FAILURE() << "no syscw in /proc/thread-self/io";
+  return 0;
+}
 
 }  // namespace
 
@@ -107,6 +123,25 @@ TEST(Output, KeepsLinesAroundEachBufferSize) {
   }
 }
 
+// Each number makes room for itself: a line of thousands of the longest ones,
+// alone or between text, outgrows the buffer many times and arrives whole.
+TEST(Output, HoldsALineOfManyLongNumbers) {
+  for (const std::string_view between : {"", ", "}) {
+    SCOPED_TRACE("numbers separated by \"" + std::string(between) + "\"");
+    std::string expected;
+    const std::string written = outputOf([&] {
+      Output out(STDOUT_FILENO);
+      for (int number = INT_MAX; number > INT_MAX - 5000; --number) {
+        out << number << between;
+        expected += std::to_string(number) + std::string(between);
+      }
+      out << endLine;
+    });
+    EXPECT_TRUE(written == expected + "\n")
+        << "written " << written.size() << " bytes of " << expected.size() + 1;
+  }
+}
+
 // A line reaches the system whole, in one write, however long it is; a
 // prompt, when flushed; nothing else is written on its own.
 TEST(Output, WritesEachLineInOneWrite) {
@@ -133,12 +168,16 @@ TEST(Output, WritesEachLineInOneWrite) {
 }
 
 // Signals that interrupt a long write make it return early, having written
-// part of the line or nothing; the line must still arrive exactly once.
+// part of the line or nothing; the line must still arrive exactly once. The
+// test counts the signals taken and this thread's write(2) calls, so that it
+// cannot pass without an interrupted write.
 TEST(Output, GoesOnAfterInterruptedWrites) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
+  static volatile std::sig_atomic_t signalsTaken = 0;
+  signalsTaken = 0;
   struct sigaction interrupt {};
-  interrupt.sa_handler = [](int) {};  // no SA_RESTART: the write returns
+  interrupt.sa_handler = [](int) { signalsTaken = signalsTaken + 1; };  // no SA_RESTART
   struct sigaction previous {};
   ::sigaction(SIGALRM, &interrupt, &previous);
 
@@ -158,20 +197,49 @@ TEST(Output, GoesOnAfterInterruptedWrites) {
 
   std::string line;
   for (int id = 0; line.size() < (std::size_t{8} << 20); ++id) line += std::to_string(id) + ", ";
+  Output out(pipeEnds[1]);
+  out << line;
+  const long writesBefore = writeCallsOfThisThread();
   itimerval often{{0, 100}, {0, 100}};
   ::setitimer(ITIMER_REAL, &often, nullptr);
-  {
-    Output out(pipeEnds[1]);
-    out << line << endLine;
-  }
+  out << endLine;
   itimerval off{};
   ::setitimer(ITIMER_REAL, &off, nullptr);
+  const long writes = writeCallsOfThisThread() - writesBefore;
   ::sigaction(SIGALRM, &previous, nullptr);
   ::close(pipeEnds[1]);
   reader.join();
   ::close(pipeEnds[0]);
   EXPECT_TRUE(received == line + "\n")
       << "received " << received.size() << " bytes of " << line.size() + 1;
+  EXPECT_GT(signalsTaken, 0);
+  EXPECT_GT(writes, 1) << "the line went in one write(2): no write was interrupted";
+}
+
+// A capture that cannot be made says which call failed.
+TEST(OutputCapture, FailsByName) {
+  const auto failureOf = [](const auto& code) -> std::string {
+    try {
+      code();
+    } catch (const std::system_error& failure) {
+      return failure.what();
+    }
+    return "no failure";
+  };
+  EXPECT_THAT(failureOf([] { const RedirectedOutput bad(-1); }),
+              testing::StartsWith("RedirectedOutput: dup2: "));
+
+  // With no file descriptor left, the temporary file and the copy of
+  // descriptor 1 cannot be made.
+  rlimit before{};
+  ::getrlimit(RLIMIT_NOFILE, &before);
+  const rlimit none{0, before.rlim_max};
+  ::setrlimit(RLIMIT_NOFILE, &none);
+  const std::string withoutFile = failureOf([] { outputOf([] {}); });
+  const std::string withoutCopy = failureOf([] { const RedirectedOutput toItself(STDOUT_FILENO); });
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_THAT(withoutFile, testing::StartsWith("outputOf: tmpfile: "));
+  EXPECT_THAT(withoutCopy, testing::StartsWith("RedirectedOutput: dup: "));
 }
 
 TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
