@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Fault injection, end to end: runs the real program with standard output
-full or closed by its reader, standard input closed, a directory or cut off,
-memory too scarce for its arrays, a count far beyond what it needs, and
-floods of text, and checks that it ends as the README says, never hanging,
-aborting or growing without bound.
+full or closed by its reader, standard input closed, a directory, cut off or
+a file shared with what runs next, memory too scarce for its arrays, a count
+far beyond what it needs, and floods of text, and checks that it ends as the
+README says, never hanging, aborting or growing without bound, and that it
+leaves a shared file's unused input unread.
 
 usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
        faults.py --list                        names every fault
@@ -15,20 +16,20 @@ import os
 import pathlib
 import re
 import resource
-import select
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from dataclasses import dataclass
 
+from support import (ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
+                     read_until, require, run_tests)
+
 WAIT_SECONDS = 60
 CASES = pathlib.Path(__file__).resolve().parent / "dialogue"
 TRIANGLE = b"3\n0 1\n1 2\n2 0\n-1 -1\n"
-HEAD = b"Undirected Graphs - CycleFinder - has Cycle? (Solution) \n How many nodes do you want in your graph(ex: 6)? "
-RETRY = b"That's not an integer - please try again: "
-EDGE_PROMPT = b"(separated by a space, then return): "
 MiB = 2**20
 
 FAULTS = {}
@@ -37,15 +38,6 @@ FAULTS = {}
 def fault(function):
     FAULTS[function.__name__] = function
     return function
-
-
-class Failed(Exception):
-    pass
-
-
-def require(condition: bool, message: str) -> None:
-    if not condition:
-        raise Failed(message)
 
 
 @dataclass
@@ -116,19 +108,6 @@ def require_clean_end(result: Run, out: bytes) -> None:
     require(result.out == out, f"standard output differs; it ends {result.out[-300:]!r}")
 
 
-def read_until(child: subprocess.Popen, seen: bytearray, wanted: bytes, count: int = 1,
-               wait: float = WAIT_SECONDS) -> None:
-    """Reads the child's standard output into `seen` until `wanted` has
-    appeared `count` times, failing after `wait` seconds."""
-    deadline = time.monotonic() + wait
-    while seen.count(wanted) < count:
-        ready, _, _ = select.select([child.stdout], [], [], max(deadline - time.monotonic(), 0))
-        require(bool(ready), f"no {wanted!r} within {wait} s; the output ends {bytes(seen[-200:])!r}")
-        chunk = os.read(child.stdout.fileno(), 1 << 16)
-        require(chunk != b"", f"the output ended before {wanted!r}; it ends {bytes(seen[-200:])!r}")
-        seen += chunk
-
-
 @contextlib.contextmanager
 def started(program: str, sanitized: bool):
     """Starts the program with pipes for a test to drive step by step, and
@@ -164,7 +143,7 @@ def with_little_memory(program: str, data: bytes, spare: int, sanitized: bool) -
     outside once the program runs, since AddressSanitizer cannot start under one."""
     with started(program, sanitized) as child:
         seen = bytearray()
-        read_until(child, seen, HEAD)
+        read_until(child.stdout, seen, HEAD, wait=WAIT_SECONDS)
         limit = resident_kib(child.pid, "VmSize") * 1024 + spare
         resource.prlimit(child.pid, resource.RLIMIT_AS, (limit, limit))
         return finish(child, seen, data)
@@ -212,9 +191,43 @@ def stdin_ends_inside_pair(program: str, sanitized: bool) -> None:
         seen = bytearray()
         child.stdin.write(b"3\n0 1\n")
         child.stdin.flush()
-        read_until(child, seen, EDGE_PROMPT, count=2)
+        read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
         result = finish(child, seen, b"2")
     require_clean_end(result, expected("end_inside_pair"))
+
+
+# Each case: its name, the input the dialogue uses (up to the last digit of
+# the negative pair that ends entry) and the input after it, which the
+# program must leave unread on a file it shares with the next reader.
+UNUSED_INPUT = [
+    ("rest on the next line", b"3\n0 1\n-1 -1", b"\nREST\n"),
+    ("rest on the same line", b"3\n0 1 -1 -1", b" 2 2\n"),
+    ("text right after the digits", b"3\n0 1\n-1 -1", b"abc\n"),
+    ("rest after a retry", b"3\n0 1\nabc 2 2\n-1 -1", b"\nREST\n"),
+    # Some 16 KB of dialogue and 218 KB after it: entry ends with the read
+    # buffer in the middle of the file, holding bytes of the rest.
+    ("rest past the read buffer", b"3\n" + b"abc\n0 1\n" * 2000 + b"-1 -1",
+     b"".join(b"\n%d %d" % (i, i) for i in range(20000))),
+]
+
+
+@fault
+def unused_input_stays_unread(program: str, sanitized: bool) -> None:
+    # As `{ cyclefinder; cat; } < file`: the program's standard input is this
+    # very descriptor, so the rest is read from the offset it leaves.
+    for name, used, rest in UNUSED_INPUT:
+        with tempfile.TemporaryFile(buffering=0) as file:
+            file.write(used + rest)
+            file.seek(0)
+            result = run(program, None, stdin=file)
+            left = file.read()
+        try:
+            # The same dialogue without the rest, on a pipe, is the output expected.
+            require_clean_end(result, run(program, used).out)
+            require(left == rest, f"{len(left)} bytes left unread, {len(rest)} expected;"
+                                  f" they begin {left[:40]!r}, expected {rest[:40]!r}")
+        except Failed as failure:
+            raise Failed(f"{name}: {failure}") from None
 
 
 def feed_pairs_without_end(pipe) -> None:
@@ -260,8 +273,7 @@ def reader_closes_early(program: str, sanitized: bool) -> None:
 def huge_count_refused(program: str, sanitized: bool) -> None:
     for N in (2147483647, 100000000):
         result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 256 * MiB, sanitized)
-        out = (HEAD + f"NOTE: All vertex IDs must be from zero to {N - 1} (inclusive)\n".encode()
-               + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode())
+        out = HEAD + note(N - 1) + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode()
         require(result.status == 1, f"count {N}: exit status {result.status}")
         require(result.out == out, f"count {N}: standard output {result.out!r}")
         require_only_allocator_warnings(result.err, sanitized)
@@ -273,9 +285,9 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
     # flags (1 byte a vertex) do not.
     N = 20000000
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 8 * N + N // 2, sanitized)
-    line = f"(separated by a space, then return): CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n"
+    line = EDGE_PROMPT_END + f"CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n".encode()
     require(result.status == 1, f"exit status {result.status}")
-    require(result.out.endswith(line.encode()), f"standard output ends {result.out[-200:]!r}")
+    require(result.out.endswith(line), f"standard output ends {result.out[-200:]!r}")
     require_only_allocator_warnings(result.err, sanitized)
 
 
@@ -285,9 +297,8 @@ def line_cannot_be_held(program: str, sanitized: bool) -> None:
     # report's 6 MB line does not: the output says so on standard error.
     N = 2000000
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 20 * MiB, sanitized)
-    header = b"\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance contains: \n"
     require(result.status == 1, f"exit status {result.status}")
-    require(result.out.endswith(header), f"standard output ends {result.out[-200:]!r}")
+    require(result.out.endswith(VISITED_HEADER), f"standard output ends {result.out[-200:]!r}")
     message = b"cyclefinder: cannot hold a line of output: Cannot allocate memory\n"
     require(result.err.endswith(message), f"standard error: {result.err!r}")
     require_only_allocator_warnings(result.err[:-len(message)], sanitized)
@@ -301,7 +312,7 @@ def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
     N = 1000000
     result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 20 * MiB, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
-    require(result.out.endswith(b"T, \nThe graph DOES NOT HAVE ANY cycles\n"),
+    require(result.out.endswith(b"T, \n" + NO_CYCLE + b"\n"),
             f"standard output ends {result.out[-200:]!r}")
     require(result.err == b"", f"standard error: {result.err!r}")
 
@@ -315,13 +326,12 @@ def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
         child.stdin.write(b"99999999999\n")
         child.stdin.flush()
         # The sanitizer's allocator takes seconds to map 16 GiB and its shadow.
-        read_until(child, seen, EDGE_PROMPT, wait=30 if sanitized else 10)
+        read_until(child.stdout, seen, EDGE_PROMPT_END, wait=30 if sanitized else 10)
         # AddressSanitizer touches the shadow of the 16 GiB array as it maps
         # it, then gives it back: that peak is its own, so there only the
         # resident size now is checked.
         resident = resident_kib(child.pid, "VmRSS" if sanitized else "VmHWM")
-    require(b"NOTE: All vertex IDs must be from zero to 2147483646 (inclusive)\n" in seen,
-            f"standard output {bytes(seen)!r}")
+    require(note(2147483646) in seen, f"standard output {bytes(seen)!r}")
     require(0 < resident < 64 * 1024, f"{resident} KiB resident by the first edge prompt")
 
 
@@ -345,9 +355,9 @@ def many_lines_of_text(program: str, sanitized: bool) -> None:
     require(result.status == 0, f"exit status {result.status}")
     require(result.err == b"", f"standard error: {result.err!r}")
     require(result.out.count(RETRY) == lines, f"{result.out.count(RETRY)} retry messages, expected {lines}")
-    require(RETRY * lines + b"\nAdjacencies: All Vertices and their respective adj lists:\n0: 1, \n1: 0, \n2: \n"
-            in result.out, "the pair after the text was not taken")
-    require(result.out.endswith(b"T, T, T, \nThe graph DOES NOT HAVE ANY cycles\n"),
+    require(RETRY * lines + ECHO_HEADER + b"0: 1, \n1: 0, \n2: \n" in result.out,
+            "the pair after the text was not taken")
+    require(result.out.endswith(b"T, T, T, \n" + NO_CYCLE + b"\n"),
             f"standard output ends {result.out[-200:]!r}")
 
 
@@ -356,12 +366,7 @@ def main() -> int:
         print("\n".join(FAULTS))
         return 0
     program, name = sys.argv[1], sys.argv[2]
-    try:
-        FAULTS[name](program, "--sanitized" in sys.argv[3:])
-    except Failed as failure:
-        print(f"{name}: {failure}")
-        return 1
-    return 0
+    return run_tests({name: lambda: FAULTS[name](program, "--sanitized" in sys.argv[3:])})
 
 
 if __name__ == "__main__":

@@ -23,6 +23,8 @@ import subprocess
 import sys
 from dataclasses import dataclass
 
+import support
+
 INT_MAX = 2**31 - 1
 
 
@@ -207,9 +209,9 @@ def ids_text(ids: list) -> str:
     return "".join(f"{v}, " for v in ids)
 
 
-ECHO_HEADER = "\nAdjacencies: All Vertices and their respective adj lists:\n"
-RETRY = "That's not an integer - please try again: "
-TRACE = re.compile(r"getAdjVertices\(\) find vertices adjacent to (\d+): ((?:\d+, )*)\n")
+ECHO_HEADER = support.ECHO_HEADER.decode()
+RETRY = support.RETRY.decode()
+TRACE = re.compile(re.escape(support.TRACE_START.decode()) + r"(\d+): ((?:\d+, )*)\n")
 OUT_OF_RANGE = re.compile(r"AddEdge: edge (\d+), (\d+)is out of bounds 0, (-?\d+)\. Abort\.\n")
 SELF_LOOP = re.compile(r"AddEdge: edge (\d+), (\d+)is a self-referencing loop\. Abort\.\n")
 DUPLICATE = re.compile(r"addAdj\(\): duplicate adjacency (\d+) already exists for (\d+)\. Ignorning add for (\d+)\n")
@@ -223,12 +225,10 @@ def check(want: Expected, status: int, out: str, err: str) -> list:
         faults.append(f"exit status {status}")
     if err:
         faults.append(f"standard error: {err!r}")
-    head = ("Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
-            " How many nodes do you want in your graph(ex: 6)? "
-            f"NOTE: All vertex IDs must be from zero to {last} (inclusive)\n")
+    head = (support.HEAD + support.note(last)).decode()
     if not out.startswith(head):
         faults.append("the output does not begin with the banner and the NOTE line")
-    prompt = f"\nEnter 2 vertex IDs (an edge pair), each between 0 and {last} (separated by a space, then return): "
+    prompt = support.edge_prompt(last).decode()
     if out.count(prompt) != want.edge_reads:
         faults.append(f"{out.count(prompt)} edge prompts, expected {want.edge_reads}")
     if out.count(RETRY) != want.retries:
@@ -261,9 +261,8 @@ def check(want: Expected, status: int, out: str, err: str) -> list:
     elif any(ids != final[v] for v, ids in trace):
         faults.append(f"a trace line differs from the lists {final}")
 
-    verdict = "The graph has at least one cycle" if want.has_cycle else "The graph DOES NOT HAVE ANY cycles"
-    tail = ("\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance contains: \n"
-            + "T, " * n + "\n" + verdict + "\n")
+    verdict = (support.CYCLE if want.has_cycle else support.NO_CYCLE).decode()
+    tail = support.VISITED_HEADER.decode() + "T, " * n + "\n" + verdict + "\n"
     if not out.endswith(tail):
         faults.append(f"the output does not end with the all-T report and {verdict!r}")
     return faults

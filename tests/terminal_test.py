@@ -11,6 +11,7 @@ bounded wait instead of hanging.
 usage: terminal_test.py PROGRAM
 """
 import fcntl
+import functools
 import os
 import select
 import signal
@@ -19,24 +20,22 @@ import sys
 import termios
 import time
 
+from support import (ECHO_HEADER, ENTRY_HELP, HEAD, NO_CYCLE, RETRY, TRACE_START, VISITED_HEADER, Failed, edge_prompt,
+                     note, run_tests)
+
 WAIT_SECONDS = 10
 
-HEAD = b"Undirected Graphs - CycleFinder - has Cycle? (Solution) \n How many nodes do you want in your graph(ex: 6)? "
-NOTE = (b"NOTE: All vertex IDs must be from zero to 2 (inclusive)\n"
-        b"Enter pairs of ids, or any negative pair of values when done entering pairs\n"
-        b"Example: : 0 1 1 2 2 3 3 4 4 5 0 5 -1 -1 \n")
-PROMPT = b"\nEnter 2 vertex IDs (an edge pair), each between 0 and 2 (separated by a space, then return): "
-RETRY = b"That's not an integer - please try again: "
+NOTE = note(2) + ENTRY_HELP
+PROMPT = edge_prompt(2)
 
 
 def lists(*rows: bytes) -> bytes:
-    return b"\nAdjacencies: All Vertices and their respective adj lists:\n" + b"".join(row + b"\n" for row in rows)
+    return ECHO_HEADER + b"".join(row + b"\n" for row in rows)
 
 
 def analysis(*rows: bytes, verdict: bytes) -> bytes:
-    return (b"".join(b"getAdjVertices() find vertices adjacent to " + row + b"\n" for row in rows)
-            + b"\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance contains: \n"
-            + b"T, T, T, \n" + verdict + b"\n")
+    return (b"".join(TRACE_START + row + b"\n" for row in rows)
+            + VISITED_HEADER + b"T, T, T, \n" + verdict + b"\n")
 
 
 # Each session: its name, its steps (what the program writes next, then the
@@ -51,7 +50,7 @@ ENTRY = [
     (lists(b"0: 2, ", b"1: 2, ", b"2: 1, 0, ") + PROMPT, b"1\r"),
     (b"", termios.VEOF),  # at the start of a line: the half-entered pair is dropped
     # The trace follows the depth-first search: 0, then 2, then 1.
-    (analysis(b"0: 2, ", b"2: 1, 0, ", b"1: 2, ", verdict=b"The graph DOES NOT HAVE ANY cycles"), None),
+    (analysis(b"0: 2, ", b"2: 1, 0, ", b"1: 2, ", verdict=NO_CYCLE), None),
 ]
 INTERRUPTED = [
     (HEAD, b"3\r"),
@@ -73,10 +72,6 @@ def echo_of(keys: bytes, chars: list) -> bytes:
     # interrupt key is, as a caret and its letter ("^C"), with no newline.
     eof, intr = chars[termios.VEOF], chars[termios.VINTR]
     return keys.replace(b"\r", b"\r\n").replace(eof, b"").replace(intr, b"^" + bytes([intr[0] ^ 0x40]))
-
-
-class Failed(Exception):
-    pass
 
 
 def difference(expected: bytes, shown: bytes) -> str:
@@ -182,13 +177,7 @@ def run(program: str, steps, status: int) -> None:
 
 
 def main() -> int:
-    for name, steps, status in SESSIONS:
-        try:
-            run(sys.argv[1], steps, status)
-        except Failed as failure:
-            print(f"{name}: {failure}")
-            return 1
-    return 0
+    return run_tests({name: functools.partial(run, sys.argv[1], steps, status) for name, steps, status in SESSIONS})
 
 
 if __name__ == "__main__":
