@@ -67,7 +67,7 @@ class Output {
   // buffer's end is never formed.
   void makeRoom(std::size_t length) {
     assert(next < end);
-    if (end - next <= static_cast<std::ptrdiff_t>(length)) grow(length);
+    if (length >= static_cast<std::size_t>(end - next)) grow(length);
   }
   void grow(std::size_t length);
 
