@@ -54,7 +54,7 @@ int main() {
   out << "Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
       << " How many nodes do you want in your graph(ex: 6)? ";
   int N = 5;
-  // Read once, without retry: a count that fails (text, or beyond 32 bits)
+  // Read once, without retry: a count that fails (text, or outside int's range)
   // leaves standard input failed, and the first edge read retries.
   readInteger(N);
   // Computed wide, so that the smallest count still prints its true N-1.

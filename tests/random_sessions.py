@@ -9,7 +9,7 @@ Inputs mix vertex counts 0 to 20; valid, out-of-range, repeated and
 self-looping pairs; bad text on lines of its own (or glued to the end of a
 number); spaces, tabs, CRLF and blank lines; several pairs on a line or a
 pair across lines; with and without a terminating negative pair, and text
-after it that must stay unread. A failing session is printed as its input.
+after it that must go unused. A failing session is printed as its input.
 
 usage: random_sessions.py PROGRAM
 environment: RANDOM_SESSIONS_SEED (default 1), RANDOM_SESSIONS_COUNT (default 3000)
@@ -99,7 +99,7 @@ def make_items(rng: random.Random) -> tuple:
         terminator = rng.choice([(negative(), negative()), (negative(), anything()), (anything(), negative())])
         for value in terminator:
             add_number(value)
-        # Left unread.
+        # Never used.
         for _ in range(rng.randint(0, 2)):
             add_number(rng.randint(0, n + 2))
     elif rng.random() < 0.3:
