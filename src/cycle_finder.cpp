@@ -57,8 +57,8 @@ void CycleFinder::dfs(const Graph* g, int vid, int from) {
     const int w = cell->id;
     const int cameFrom = depth == 0 ? from : path[depth - 1].vid;
     if (!isVertex(w)) {
-      // A graph larger than the one the finder was built for: the recursive
-      // step would refuse w before touching its flag.
+      // A graph larger than the finder's: w has no flag, so it is refused as
+      // a start would be, and the walk goes on.
       refuseVertex(w);
     } else if (!wasVisited[w]) {
       ++depth;
@@ -76,7 +76,7 @@ void CycleFinder::refuseVertex(int vid) const {
                    << ". Abort." << endLine;
 }
 
-// The path holds one 16-byte frame per vertex on it: it starts at 16 frames
+// The path holds one frame (an id and a pointer) per vertex on it: it starts at 16 frames
 // and doubles as the path deepens, so memory follows the deepest path, not N.
 void CycleFinder::enter(const Graph* g, int vid, std::size_t depth) {
   if (depth == pathCapacity) {

@@ -35,7 +35,9 @@ int getIntegerInput() {
 // Gives back the input read ahead but not used, so that whatever runs next on
 // the same input (as in `{ cyclefinder; cat; } < file`) starts right after the
 // last pair. Only a seekable input moves; on a pipe or a terminal the seek
-// fails and nothing changes.
+// fails and nothing changes. It relies on std::cin reading through a file
+// buffer that knows its position, as libstdc++'s does once it is no longer
+// synchronised with stdio.
 void leaveUnusedInputUnread() {
   std::streambuf* const in = std::cin.rdbuf();
   const std::streampos used = in->pubseekoff(0, std::ios::cur, std::ios::in);

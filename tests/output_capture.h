@@ -57,8 +57,8 @@ class RedirectedOutput {
 // Runs `code` and returns everything it wrote to standard output.
 template <typename Code>
 std::string outputOf(Code&& code) {
-  const auto close = [](std::FILE* file) { std::fclose(file); };
-  const std::unique_ptr<std::FILE, decltype(close)> file(std::tmpfile(), close);
+  const auto closeFile = [](std::FILE* file) { std::fclose(file); };
+  const std::unique_ptr<std::FILE, decltype(closeFile)> file(std::tmpfile(), closeFile);
   if (file == nullptr) captureFailed("outputOf: tmpfile");
   {
     const RedirectedOutput redirected(::fileno(file.get()));

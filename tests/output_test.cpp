@@ -60,7 +60,8 @@ class RecordedWrites {
   int ends[2] = {-1, -1};
 };
 
-// The write(2) calls this thread has made, as the system counts them.
+// The write(2) calls this thread has made, as Linux counts them when it
+// keeps per-task I/O accounting (/proc/thread-self/io).
 long writeCallsOfThisThread() {
   std::ifstream io("/proc/thread-self/io");
   for (std::string field; io >> field;) {

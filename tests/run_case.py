@@ -3,7 +3,7 @@
 byte, with CASE.out, and its exit status with CASE.status (0 when absent).
 
 usage: run_case.py PROGRAM CASE [WRAPPER...]
-WRAPPER, when given, is a command line the program runs under (valgrind).
+WRAPPER, when given, is a command line the program runs under (valgrind, or env with LD_PRELOAD).
 """
 import difflib
 import pathlib
