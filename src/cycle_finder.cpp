@@ -76,8 +76,9 @@ void CycleFinder::refuseVertex(int vid) const {
                    << ". Abort." << endLine;
 }
 
-// The path holds one frame (an id and a pointer) per vertex on it: it starts at 16 frames
-// and doubles as the path deepens, so memory follows the deepest path, not N.
+// The path holds one frame (an id and a pointer) per vertex on it: it starts
+// at 16 frames and doubles as the path deepens, so memory follows the
+// deepest path, not N.
 void CycleFinder::enter(const Graph* g, int vid, std::size_t depth) {
   if (depth == pathCapacity) {
     const std::size_t larger = pathCapacity == 0 ? 16 : 2 * pathCapacity;

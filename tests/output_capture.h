@@ -17,8 +17,8 @@
 
 #include "output.h"
 
-[[noreturn]] inline void captureFailed(const char* call) {
-  throw std::system_error(errno, std::generic_category(), call);
+[[noreturn]] inline void captureFailed(const char* call, int error = errno) {
+  throw std::system_error(error, std::generic_category(), call);
 }
 
 // While it lives, file descriptor 1 points at the file that `fd` refers to;
@@ -33,8 +33,7 @@ class RedirectedOutput {
     if (::dup2(fd, STDOUT_FILENO) < 0) {
       const int error = errno;
       ::close(saved);
-      errno = error;
-      captureFailed("RedirectedOutput: dup2");
+      captureFailed("RedirectedOutput: dup2", error);
     }
   }
   ~RedirectedOutput() {
