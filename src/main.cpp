@@ -2,11 +2,12 @@
 // input, echoes the adjacency lists after every pair, then runs the cycle
 // analysis and prints its verdict.
 
-#include <iostream>
+#include <istream>
 #include <limits>
 
 #include "cycle_finder.h"
 #include "graph.h"
+#include "input.h"
 #include "output.h"
 
 namespace {
@@ -15,42 +16,28 @@ namespace {
 // is on the screen.
 bool readInteger(int& num) {
   standardOutput().flush();
-  return static_cast<bool>(std::cin >> num);
+  return static_cast<bool>(standardInput() >> num);
 }
 
 // Reads the next integer from standard input, retrying on text that is not
-// one. At the end of input, or when input cannot be read, it returns -1: no
-// retry could succeed, and a negative value ends edge entry.
+// one. At the end of input it returns -1: no retry could succeed, and a
+// negative value ends edge entry. (A read that fails ends the run inside
+// the stream's buffer.)
 int getIntegerInput() {
+  std::istream& in = standardInput();
   int num = 0;
   while (!readInteger(num)) {
-    if (std::cin.eof() || std::cin.bad()) return -1;
-    std::cin.clear();
-    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (in.eof() || in.bad()) return -1;
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     standardOutput() << "That's not an integer - please try again: ";
   }
   return num;
 }
 
-// Gives back the input read ahead but not used, so that whatever runs next on
-// the same input (as in `{ cyclefinder; cat; } < file`) starts right after the
-// last pair. Only a seekable input moves; on a pipe or a terminal the seek
-// fails and nothing changes. It relies on std::cin reading through a file
-// buffer that knows its position, as libstdc++'s does once it is no longer
-// synchronised with stdio.
-void leaveUnusedInputUnread() {
-  std::streambuf* const in = std::cin.rdbuf();
-  const std::streampos used = in->pubseekoff(0, std::ios::cur, std::ios::in);
-  if (used != std::streampos(-1)) in->pubseekpos(used, std::ios::in);
-}
-
 }  // namespace
 
 int main() {
-  // Standard input is read through std::cin alone, and nothing is written
-  // through std::cout, so neither needs the other.
-  std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
   Output& out = standardOutput();
 
   out << "Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
@@ -83,6 +70,5 @@ int main() {
                           : "The graph DOES NOT HAVE ANY cycles")
         << endLine;
   }
-  leaveUnusedInputUnread();
   return 0;
 }

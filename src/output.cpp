@@ -10,13 +10,12 @@ namespace {
 
 constexpr std::size_t firstCapacity = 256;
 
-// Standard output is gone (a full disk, a reader that left with SIGPIPE
-// ignored), or a line does not fit in memory: going on would only lose
-// output, so the run ends as Unix tools end, with the reason on standard
-// error. The message is formatted on the stack and written once, since
-// memory or output may be what is missing; if standard error fails too,
-// nothing is left to tell.
-[[noreturn]] void fail(const char* problem, int error) {
+}  // namespace
+
+// The message is formatted on the stack and written once, since memory or
+// output may be what is missing; if standard error fails too, nothing is
+// left to tell.
+void fail(const char* problem, int error) {
   char message[256];
   // snprintf formats into the array without allocating.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
@@ -29,8 +28,6 @@ constexpr std::size_t firstCapacity = 256;
   }
   std::exit(EXIT_FAILURE);
 }
-
-}  // namespace
 
 // The buffer is there from the start, so that no append has to ask.
 Output::Output(int fileDescriptor)

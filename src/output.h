@@ -28,6 +28,8 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   Output& operator<<(std::string_view text) {
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (text.empty()) return *this;
     makeRoom(text.size());
     std::memcpy(next, text.data(), text.size());
     next += text.size();
@@ -94,5 +96,11 @@ inline constexpr Output::EndLine endLine{};
 Output& standardOutput();
 
 // Writes the line that `out` holds and ends the run with exit status 1: how
-// the program stops when it cannot go on.
+// the dialogue stops when it cannot go on.
 [[noreturn]] void endRun(Output& out);
+
+// Writes "cyclefinder: PROBLEM: REASON", the reason being the system's text
+// for `error`, to standard error and ends the run with exit status 1: how the
+// program stops when standard input or output fails, or memory for a line
+// runs out, since going on would report a failure as a completed run.
+[[noreturn]] void fail(const char* problem, int error);

@@ -12,6 +12,7 @@ usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
 told to return null when the system refuses memory.
 """
 import contextlib
+import errno
 import os
 import pathlib
 import re
@@ -102,6 +103,12 @@ def expected(case: str) -> bytes:
     return (CASES / f"{case}.out").read_bytes()
 
 
+def lost_output(error: int) -> bytes:
+    """What the program writes on standard error when standard output fails;
+    the reason is the C library's own text."""
+    return f"cyclefinder: write error on standard output: {os.strerror(error)}\n".encode()
+
+
 def require_clean_end(result: Run, out: bytes) -> None:
     require(result.status == 0, f"exit status {result.status}")
     require(result.err == b"", f"standard error: {result.err!r}")
@@ -161,27 +168,103 @@ def stdout_full(program: str, sanitized: bool) -> None:
     with open("/dev/full", "wb") as full:
         result = run(program, TRIANGLE, stdout=full)
         require(result.status == 1, f"exit status {result.status}")
-        require(result.err == b"cyclefinder: write error on standard output: No space left on device\n",
-                f"standard error: {result.err!r}")
+        require(result.err == lost_output(errno.ENOSPC), f"standard error: {result.err!r}")
         # Standard error full as well: nothing can be told, and the run still ends with status 1.
         both = subprocess.run([program], input=TRIANGLE, stdout=full, stderr=full, timeout=WAIT_SECONDS)
     require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
 
 
-@fault
-def stdin_closed(program: str, sanitized: bool) -> None:
-    result = run(program, None, stdin=subprocess.DEVNULL, preexec_fn=lambda: os.close(0))
-    require_clean_end(result, expected("end_before_count"))
+def inputs_that_end(program: str) -> list:
+    """The normal ends of input: each run and the output it must end with."""
+    def empty_file() -> Run:
+        with tempfile.TemporaryFile() as file:
+            return run(program, None, stdin=file)
+
+    return [("an empty file", empty_file, expected("end_before_count")),
+            ("a pipe whose writer closed", lambda: run(program, b""), expected("end_before_count"))]
+
+
+def inputs_that_cannot_be_read(program: str) -> list:
+    """Inputs whose read fails: each run, the output written before the read
+    and the error the read must report."""
+    def directory() -> Run:
+        fd = os.open(CASES, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            return run(program, None, stdin=fd)
+        finally:
+            os.close(fd)
+
+    def write_only() -> Run:
+        fd = os.open(os.devnull, os.O_WRONLY)
+        try:
+            return run(program, None, stdin=fd)
+        finally:
+            os.close(fd)
+
+    def empty_nonblocking_pipe() -> Run:
+        # The writer stays, so that the read finds no data rather than the end.
+        reader, writer = os.pipe()
+        os.set_blocking(reader, False)
+        try:
+            return run(program, None, stdin=reader)
+        finally:
+            os.close(reader)
+            os.close(writer)
+
+    def terminal_hangs_up() -> Run:
+        # The terminal goes once the program asks for the second pair; the
+        # program's standard output is a pipe, so only the read sees it.
+        master, slave = os.openpty()
+        child = subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(slave)
+        try:
+            os.write(master, b"3\n0 1\n")
+            seen = bytearray()
+            read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
+        finally:
+            os.close(master)
+        return finish(child, seen)
+
+    piped = run(program, b"3\n0 1\n").out
+    second_prompt = piped[:piped.rindex(EDGE_PROMPT_END) + len(EDGE_PROMPT_END)]
+    return [("a directory", directory, HEAD, errno.EISDIR),
+            ("a closed descriptor", lambda: run(program, None, stdin=subprocess.DEVNULL,
+                                                preexec_fn=lambda: os.close(0)), HEAD, errno.EBADF),
+            ("a descriptor open only for writing", write_only, HEAD, errno.EBADF),
+            ("an empty non-blocking pipe", empty_nonblocking_pipe, HEAD, errno.EAGAIN),
+            ("a terminal that hangs up", terminal_hangs_up, second_prompt, errno.EIO)]
 
 
 @fault
-def stdin_directory(program: str, sanitized: bool) -> None:
-    directory = os.open(CASES, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        result = run(program, None, stdin=directory)
-    finally:
-        os.close(directory)
-    require_clean_end(result, expected("end_before_count"))
+def write_takes_nothing(program: str, sanitized: bool) -> None:
+    # A write(2) that returns 0 without an error, preloaded from zero_write
+    # (ZERO_WRITE_MODULE names it): no progress, so the device is taken for full.
+    module = os.environ.get("ZERO_WRITE_MODULE")
+    require(module is not None, "ZERO_WRITE_MODULE must name the built zero_write module")
+    result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
+    require(result.status == 1, f"exit status {result.status}")
+    require(result.err == lost_output(errno.ENOSPC), f"standard error: {result.err!r}")
+    require(result.out == b"", f"standard output: {result.out!r}")
+
+
+@fault
+def stdin_unreadable_or_ended(program: str, sanitized: bool) -> None:
+    # As cat and head: the end of input completes the run, a read that fails
+    # ends it at once with the reason, no analysis and no verdict.
+    for name, start, out in inputs_that_end(program):
+        try:
+            require_clean_end(start(), out)
+        except Failed as failure:
+            raise Failed(f"{name}: {failure}") from None
+    for name, start, out, reason in inputs_that_cannot_be_read(program):
+        result = start()
+        message = f"cyclefinder: read error on standard input: {os.strerror(reason)}\n".encode()
+        try:
+            require(result.status == 1, f"exit status {result.status}")
+            require(result.err == message, f"standard error {result.err!r}, expected {message!r}")
+            require(result.out == out, f"standard output ends {result.out[-200:]!r}, expected {out[-200:]!r}")
+        except Failed as failure:
+            raise Failed(f"{name}: {failure}") from None
 
 
 @fault
@@ -197,9 +280,11 @@ def stdin_ends_inside_pair(program: str, sanitized: bool) -> None:
 
 
 # Each case: its name, the input the dialogue uses (up to the last digit of
-# the negative pair that ends entry) and the input after it, which the
-# program must leave unread on a file it shares with the next reader.
+# the negative pair that ends entry, or of a count it refuses) and the input
+# after it, which the program must leave unread on a file it shares with the
+# next reader, however the run ends.
 UNUSED_INPUT = [
+    ("rest after a refused count", b"-3", b"\nREST\n"),
     ("rest on the next line", b"3\n0 1\n-1 -1", b"\nREST\n"),
     ("rest on the same line", b"3\n0 1 -1 -1", b" 2 2\n"),
     ("text right after the digits", b"3\n0 1\n-1 -1", b"abc\n"),
@@ -222,8 +307,11 @@ def unused_input_stays_unread(program: str, sanitized: bool) -> None:
             result = run(program, None, stdin=file)
             left = file.read()
         try:
-            # The same dialogue without the rest, on a pipe, is the output expected.
-            require_clean_end(result, run(program, used).out)
+            # The same dialogue without the rest, on a pipe, is the run expected.
+            piped = run(program, used)
+            require(result.status == piped.status, f"exit status {result.status}, expected {piped.status}")
+            require(result.err == piped.err, f"standard error {result.err!r}, expected {piped.err!r}")
+            require(result.out == piped.out, f"standard output differs; it ends {result.out[-300:]!r}")
             require(left == rest, f"{len(left)} bytes left unread, {len(rest)} expected;"
                                   f" they begin {left[:40]!r}, expected {rest[:40]!r}")
         except Failed as failure:
@@ -266,7 +354,7 @@ def reader_closes_early(program: str, sanitized: bool) -> None:
     require(status == -signal.SIGPIPE, f"exit status {status} with SIGPIPE at its default")
     status, err = reader_leaves(program, sigpipe_ignored=True)
     require(status == 1, f"exit status {status} with SIGPIPE ignored")
-    require(err == b"cyclefinder: write error on standard output: Broken pipe\n", f"standard error: {err!r}")
+    require(err == lost_output(errno.EPIPE), f"standard error: {err!r}")
 
 
 @fault
@@ -299,7 +387,7 @@ def line_cannot_be_held(program: str, sanitized: bool) -> None:
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 20 * MiB, sanitized)
     require(result.status == 1, f"exit status {result.status}")
     require(result.out.endswith(VISITED_HEADER), f"standard output ends {result.out[-200:]!r}")
-    message = b"cyclefinder: cannot hold a line of output: Cannot allocate memory\n"
+    message = f"cyclefinder: cannot hold a line of output: {os.strerror(errno.ENOMEM)}\n".encode()
     require(result.err.endswith(message), f"standard error: {result.err!r}")
     require_only_allocator_warnings(result.err[:-len(message)], sanitized)
 
@@ -321,17 +409,30 @@ def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
 def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
     # No limit: a mistyped count must not take the machine's memory before
     # the first edge prompt, since only the pages a run touches are resident.
+    # Its 16 GiB of list heads are granted only where the system's overcommit
+    # rule allows that much (enough RAM and swap); elsewhere the refusal must
+    # come as quickly.
+    N = 2147483647
+    refusal = f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode()
     with started(program, sanitized) as child:
         seen = bytearray()
         child.stdin.write(b"99999999999\n")
         child.stdin.flush()
         # The sanitizer's allocator takes seconds to map 16 GiB and its shadow.
-        read_until(child.stdout, seen, EDGE_PROMPT_END, wait=30 if sanitized else 10)
+        wait = 30 if sanitized else 10
+        try:
+            read_until(child.stdout, seen, EDGE_PROMPT_END, wait=wait)
+        except Failed:
+            if not seen.endswith(refusal):
+                raise
+            status = child.wait(timeout=wait)
+            require(status == 1, f"exit status {status} after the refusal")
+            return
         # AddressSanitizer touches the shadow of the 16 GiB array as it maps
         # it, then gives it back: that peak is its own, so there only the
         # resident size now is checked.
         resident = resident_kib(child.pid, "VmRSS" if sanitized else "VmHWM")
-    require(note(2147483646) in seen, f"standard output {bytes(seen)!r}")
+    require(note(N - 1) in seen, f"standard output {bytes(seen)!r}")
     require(0 < resident < 64 * 1024, f"{resident} KiB resident by the first edge prompt")
 
 

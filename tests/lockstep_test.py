@@ -20,14 +20,15 @@ DIALOGUE = [
     (RETRY, b"1\n"),
     (None, b"2\n"),
     (b"2: 1, \n" + edge_prompt(2), b"2 0\n"),
-    (EDGE_PROMPT_END, b"-1 -1\n"),
+    (b"2: 1, 0, \n" + edge_prompt(2), b"-1 -1\n"),
 ]
 
 
 def reach(program: subprocess.Popen, seen: bytearray, wanted: bytes) -> None:
-    """Reads until the output ends with `wanted`: the program must write
-    nothing past it before it has the next answer."""
-    read_until(program.stdout, seen, wanted, wait=WAIT_SECONDS)
+    """Reads until `wanted` appears once more than it has so far and the
+    output ends with it: the program must write nothing past it before it
+    has the next answer."""
+    read_until(program.stdout, seen, wanted, wait=WAIT_SECONDS, count=seen.count(wanted) + 1)
     require(seen.endswith(wanted), f"the output goes on past {wanted!r}; it ends {bytes(seen[-200:])!r}")
 
 

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -28,7 +27,8 @@ class RedirectedOutput {
  public:
   explicit RedirectedOutput(int fd) : saved(::dup(STDOUT_FILENO)) {
     if (saved < 0) captureFailed("RedirectedOutput: dup");
-    std::cout.flush();
+    // What the program and GoogleTest have pending belongs before the capture.
+    standardOutput().flush();
     std::fflush(stdout);
     if (::dup2(fd, STDOUT_FILENO) < 0) {
       const int error = errno;

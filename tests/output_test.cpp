@@ -8,8 +8,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -25,7 +27,9 @@ namespace {
 class RecordedWrites {
  public:
   RecordedWrites() {
-    ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) {
+      throw std::system_error(errno, std::generic_category(), "RecordedWrites: socketpair");
+    }
     // Room for the longest record a test writes; as root, beyond the usual cap.
     const int room = 8 << 20;
     if (::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof room) != 0) {
@@ -107,7 +111,8 @@ TEST(Output, TakesTextUpToItsEnd) {
   char name[32] = "abc";
   const char* const pointer = "def";
   const std::string text = "ghi";
-  EXPECT_EQ(outputOf([&] { standardOutput() << name << pointer << text << endLine; }),
+  const std::string_view none;  // no text, and not even a pointer to it
+  EXPECT_EQ(outputOf([&] { standardOutput() << name << none << pointer << "" << text << endLine; }),
             "abcdefghi\n");
 }
 
@@ -243,14 +248,36 @@ TEST(OutputCapture, FailsByName) {
   EXPECT_THAT(withoutCopy, testing::StartsWith("RedirectedOutput: dup: "));
 }
 
+// Text still pending when a capture starts was written before it: it belongs
+// to the output outside.
+TEST(OutputCapture, LeavesPendingTextOutside) {
+  std::string inside;
+  const std::string outside = outputOf([&] {
+    standardOutput() << "before, ";
+    inside = outputOf([] { standardOutput() << "inside" << endLine; });
+  });
+  EXPECT_EQ(inside, "inside\n");
+  EXPECT_EQ(outside, "before, ");
+}
+
+namespace {
+
+// The message the program writes when standard output fails with `error`,
+// as a death test's pattern; the reason is the C library's own text.
+std::string lostOutput(int error) {
+  return std::string("^cyclefinder: write error on standard output: ") + std::strerror(error) +
+         "\n$";
+}
+
+}  // namespace
+
 TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
   EXPECT_EXIT(
       {
         const RedirectedOutput full(::open("/dev/full", O_WRONLY));
         standardOutput() << "lost" << endLine;
       },
-      testing::ExitedWithCode(1),
-      "^cyclefinder: write error on standard output: No space left on device\n$");
+      testing::ExitedWithCode(1), lostOutput(ENOSPC));
   EXPECT_EXIT(
       {
         std::signal(SIGPIPE, SIG_IGN);
@@ -260,7 +287,7 @@ TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
         const RedirectedOutput readerGone(pipeEnds[1]);
         standardOutput() << "lost" << endLine;
       },
-      testing::ExitedWithCode(1), "^cyclefinder: write error on standard output: Broken pipe\n$");
+      testing::ExitedWithCode(1), lostOutput(EPIPE));
 }
 
 TEST(OutputDeathTest, EndRunWritesItsLineAndExitsWithStatus1) {

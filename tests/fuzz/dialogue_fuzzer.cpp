@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <sstream>
 #include <string>
+
+#include "input.h"
 
 int cyclefinderMain();
 
@@ -25,9 +26,6 @@ int vertexCountOf(const std::string& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Done once here, since the first call replaces the standard streams'
-  // buffers and would undo the swap below.
-  std::ios::sync_with_stdio(false);
   // The dialogue writes to file descriptor 1 itself; libFuzzer reports on 2.
   const int discard = ::open("/dev/null", O_WRONLY);
   ::dup2(discard, STDOUT_FILENO);
@@ -43,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (N < 0 || N > 64) return 0;
 
   std::stringbuf in(input, std::ios::in);
-  // rdbuf() also clears the state the previous input left on std::cin.
-  std::streambuf* const savedIn = std::cin.rdbuf(&in);
+  // rdbuf() also clears the state the previous input left on the stream.
+  std::streambuf* const savedIn = standardInput().rdbuf(&in);
   cyclefinderMain();
-  std::cin.rdbuf(savedIn);
+  standardInput().rdbuf(savedIn);
   return 0;
 }

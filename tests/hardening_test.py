@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Reads the built program with readelf and checks that it carries the
+protections distributions give every package: a position-independent
+executable, full RELRO (read-only relocations, bound at start), a stack that
+cannot run code, stack canaries and, with --fortified, fortified libc calls.
+
+usage: hardening_test.py PROGRAM [--fortified]
+--fortified: the program must import a fortified call (__*_chk) from glibc,
+as GCC's build of it does; clang proves this program's calls safe when it
+compiles them and keeps none.
+"""
+import re
+import subprocess
+import sys
+
+from support import Failed, require, run_tests
+
+
+def readelf(program: str) -> str:
+    found = subprocess.run(["readelf", "--wide", "--file-header", "--program-headers", "--dynamic", "--dyn-syms",
+                            program], capture_output=True, text=True, check=False)
+    require(found.returncode == 0, f"readelf: {found.stderr.strip()}")
+    return found.stdout
+
+
+def check(program: str, fortified: bool) -> None:
+    elf = readelf(program)
+    missing = []
+    if not re.search(r"\(FLAGS_1\).*\bPIE\b", elf):
+        missing.append("PIE")
+    if not re.search(r"^\s*GNU_RELRO\b", elf, re.MULTILINE):
+        missing.append("RELRO")
+    if not re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b", elf):
+        missing.append("BIND_NOW")
+    stack = re.search(r"^\s*GNU_STACK\s.*\s(R?W?E?)\s+0x[0-9a-f]+$", elf, re.MULTILINE)
+    if stack is None or "E" in stack[1]:
+        missing.append("a non-executable stack")
+    imports = re.findall(r"\bUND\s+(\S+)", elf)
+    if not any(name.startswith("__stack_chk_fail") for name in imports):
+        missing.append("stack canaries (__stack_chk_fail)")
+    against_glibc = any("@GLIBC_" in name for name in imports)
+    if fortified and against_glibc and not any(re.match(r"__\w+_chk@", name) for name in imports):
+        missing.append("fortified calls (__*_chk)")
+    require(not missing, f"{program} lacks {', '.join(missing)}")
+
+
+def main() -> int:
+    return run_tests({"hardening": lambda: check(sys.argv[1], "--fortified" in sys.argv[2:])})
+
+
+if __name__ == "__main__":
+    sys.exit(main())
