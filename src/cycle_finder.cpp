@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "graph.h"
 #include "output.h"
 
 namespace {

@@ -34,7 +34,7 @@ Graph::~Graph() {
       cell = next;
     }
   }
-  std::free(adj);
+  std::free(static_cast<void*>(adj));
 }
 
 void Graph::addEdge(int va, int vb) {

@@ -1,8 +1,11 @@
 #include "input.h"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <istream>
 
 #include "output.h"
 
@@ -17,10 +20,8 @@ InputBuffer::~InputBuffer() {
 
 InputBuffer::int_type InputBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  ssize_t count = 0;
-  do {
-    count = ::read(fd, buffer, sizeof buffer);
-  } while (count < 0 && errno == EINTR);
+  ssize_t count = ::read(fd, buffer, sizeof buffer);
+  while (count < 0 && errno == EINTR) count = ::read(fd, buffer, sizeof buffer);
   if (count < 0) fail("read error on standard input", errno);
   if (count == 0) return traits_type::eof();
   setg(buffer, buffer, buffer + count);

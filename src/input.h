@@ -26,7 +26,7 @@ class InputBuffer : public std::streambuf {
 
  private:
   int fd;
-  char buffer[65536];
+  char buffer[65536] = {};
 };
 
 // The program's standard input: the stream that the dialogue reads, over an

@@ -2,6 +2,7 @@
 // input, echoes the adjacency lists after every pair, then runs the cycle
 // analysis and prints its verdict.
 
+#include <ios>
 #include <istream>
 #include <limits>
 
