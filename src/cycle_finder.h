@@ -9,9 +9,10 @@
 // reached, so that every connected component is searched, with each list
 // lookup traced by the graph, then a report of the visited array. It takes
 // time proportional to N plus the number of list cells, and extra memory
-// proportional to N; hasCycles() takes constant time. The finder keeps no
-// pointer to the graph. Its rule is exact for graphs without self-loops or
-// repeated cells, as Graph::addEdge keeps them.
+// proportional to N; hasCycles() takes constant time. Memory for the search
+// that cannot be allocated ends the run. The finder keeps no pointer to the
+// graph. Its rule is exact for graphs without self-loops or repeated cells,
+// as Graph::addEdge keeps them.
 class CycleFinder {
  public:
   // Stands for "no vertex" where a search is entered from nowhere.

@@ -16,7 +16,7 @@ struct Node {
 // its two ends; looking up a list (which traces the lookup) and degree() take
 // time proportional to the list; printing takes time proportional to N plus
 // the number of cells. Memory is proportional to N plus the number of cells.
-// A graph that cannot be allocated ends the run.
+// A graph, or a cell of a list, that cannot be allocated ends the run.
 class Graph {
  public:
   // Builds N vertices with empty lists; a negative N ends the run.
