@@ -174,6 +174,15 @@ def stdout_full(program: str, sanitized: bool) -> None:
     require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
 
 
+def wait_until_asleep(pid: int) -> None:
+    """Waits until the process sleeps (state S in /proc/PID/stat), as it does
+    in a read that waits for input."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    while pathlib.Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] != "S":
+        require(time.monotonic() < deadline, f"not waiting for input within {WAIT_SECONDS} s")
+        time.sleep(0.001)
+
+
 def inputs_that_end(program: str) -> list:
     """The normal ends of input: each run and the output it must end with."""
     def empty_file() -> Run:
@@ -212,8 +221,10 @@ def inputs_that_cannot_be_read(program: str) -> list:
             os.close(writer)
 
     def terminal_hangs_up() -> Run:
-        # The terminal goes once the program asks for the second pair; the
-        # program's standard output is a pipe, so only the read sees it.
+        # The terminal goes while the program waits for the second pair; its
+        # standard output is a pipe, so only the read sees it. A read that
+        # starts after the hangup would find the end of input instead, so the
+        # hangup waits until the program sleeps in its read.
         master, slave = os.openpty()
         child = subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         os.close(slave)
@@ -221,6 +232,7 @@ def inputs_that_cannot_be_read(program: str) -> list:
             os.write(master, b"3\n0 1\n")
             seen = bytearray()
             read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
+            wait_until_asleep(child.pid)
         finally:
             os.close(master)
         return finish(child, seen)
