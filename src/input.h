@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <streambuf>
 
@@ -16,7 +17,8 @@
 // next (as in `{ cyclefinder; cat; } < file`) starts there.
 class InputBuffer : public std::streambuf {
  public:
-  explicit InputBuffer(int fileDescriptor);
+  // Reads into the `capacity` bytes at `storage`, which outlive the buffer.
+  InputBuffer(int fileDescriptor, char* storage, std::size_t capacity);
   ~InputBuffer() override;
   InputBuffer(const InputBuffer&) = delete;
   InputBuffer& operator=(const InputBuffer&) = delete;
@@ -26,7 +28,8 @@ class InputBuffer : public std::streambuf {
 
  private:
   int fd;
-  char buffer[65536] = {};
+  char* buffer;
+  std::size_t bufferSize;
 };
 
 // The program's standard input: the stream that the dialogue reads, over an
