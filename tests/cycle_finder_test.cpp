@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -202,14 +203,13 @@ TEST(CycleFinder, MatchesTheRecursiveSearchOnRandomGraphs) {
 TEST(CycleFinder, RefusesAnOutOfRangeStart) {
   Graph g(3);
   addEdges(g, {{0, 1}});
-  outputOf([&] {
-    CycleFinder c(&g);
-    EXPECT_EQ(outputOf([&] { c.dfs(&g, 3, CycleFinder::noVertex); }),
-              "CycleFinder::dfs(): vertex 3 is out of bounds 0, 2. Abort.\n");
-    EXPECT_EQ(outputOf([&] { c.dfs(&g, -1, CycleFinder::noVertex); }),
-              "CycleFinder::dfs(): vertex -1 is out of bounds 0, 2. Abort.\n");
-    EXPECT_FALSE(c.hasCycles());
-  });
+  std::optional<CycleFinder> c;
+  outputOf([&] { c.emplace(&g); });  // its own analysis is not what is checked here
+  EXPECT_EQ(outputOf([&] { c->dfs(&g, 3, CycleFinder::noVertex); }),
+            "CycleFinder::dfs(): vertex 3 is out of bounds 0, 2. Abort.\n");
+  EXPECT_EQ(outputOf([&] { c->dfs(&g, -1, CycleFinder::noVertex); }),
+            "CycleFinder::dfs(): vertex -1 is out of bounds 0, 2. Abort.\n");
+  EXPECT_FALSE(c->hasCycles());
 }
 
 // dfs is public and takes its graph: one larger than the finder was built for
@@ -223,21 +223,24 @@ TEST(CycleFinder, RefusesNeighboursItHoldsNoFlagFor) {
   addEdges(two, {{0, 1}});
   addEdges(star, {{0, 2}, {0, 1}});
   addEdges(path, {{0, 1}, {1, 2}});
+  std::optional<CycleFinder> overOne;
+  std::optional<CycleFinder> overTwo;
+  // Their own analyses are not what is checked here.
   outputOf([&] {
-    CycleFinder overOne(&one);
-    EXPECT_EQ(outputOf([&] { overOne.dfs(&path, 0, CycleFinder::noVertex); }),
-              "getAdjVertices() find vertices adjacent to 0: 1, \n"
-              "CycleFinder::dfs(): vertex 1 is out of bounds 0, 0. Abort.\n");
-    EXPECT_FALSE(overOne.hasCycles());
-
-    // 2 is refused; 1 comes after it, visited and not where the walk came
-    // from, so the walk went on.
-    CycleFinder overTwo(&two);
-    EXPECT_EQ(outputOf([&] { overTwo.dfs(&star, 0, CycleFinder::noVertex); }),
-              "getAdjVertices() find vertices adjacent to 0: 2, 1, \n"
-              "CycleFinder::dfs(): vertex 2 is out of bounds 0, 1. Abort.\n");
-    EXPECT_TRUE(overTwo.hasCycles());
+    overOne.emplace(&one);
+    overTwo.emplace(&two);
   });
+  EXPECT_EQ(outputOf([&] { overOne->dfs(&path, 0, CycleFinder::noVertex); }),
+            "getAdjVertices() find vertices adjacent to 0: 1, \n"
+            "CycleFinder::dfs(): vertex 1 is out of bounds 0, 0. Abort.\n");
+  EXPECT_FALSE(overOne->hasCycles());
+
+  // 2 is refused; 1 comes after it, visited and not where the walk came
+  // from, so the walk went on.
+  EXPECT_EQ(outputOf([&] { overTwo->dfs(&star, 0, CycleFinder::noVertex); }),
+            "getAdjVertices() find vertices adjacent to 0: 2, 1, \n"
+            "CycleFinder::dfs(): vertex 2 is out of bounds 0, 1. Abort.\n");
+  EXPECT_TRUE(overTwo->hasCycles());
 }
 
 TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
