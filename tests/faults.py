@@ -103,10 +103,23 @@ def expected(case: str) -> bytes:
     return (CASES / f"{case}.out").read_bytes()
 
 
+def error_message(problem: str, error: int) -> bytes:
+    """The line the program writes on standard error when it ends for a
+    failure with `error`; the reason is the C library's own text."""
+    return f"cyclefinder: {problem}: {os.strerror(error)}\n".encode()
+
+
 def lost_output(error: int) -> bytes:
-    """What the program writes on standard error when standard output fails;
-    the reason is the C library's own text."""
-    return f"cyclefinder: write error on standard output: {os.strerror(error)}\n".encode()
+    return error_message("write error on standard output", error)
+
+
+@contextlib.contextmanager
+def case(name: str):
+    """Names the case of a table that a failure comes from."""
+    try:
+        yield
+    except Failed as failure:
+        raise Failed(f"{name}: {failure}") from None
 
 
 def require_clean_end(result: Run, out: bytes) -> None:
@@ -196,15 +209,8 @@ def inputs_that_end(program: str) -> list:
 def inputs_that_cannot_be_read(program: str) -> list:
     """Inputs whose read fails: each run, the output written before the read
     and the error the read must report."""
-    def directory() -> Run:
-        fd = os.open(CASES, os.O_RDONLY | os.O_DIRECTORY)
-        try:
-            return run(program, None, stdin=fd)
-        finally:
-            os.close(fd)
-
-    def write_only() -> Run:
-        fd = os.open(os.devnull, os.O_WRONLY)
+    def on_descriptor(fd: int) -> Run:
+        """Runs the program with `fd` as its standard input, then closes it."""
         try:
             return run(program, None, stdin=fd)
         finally:
@@ -215,9 +221,8 @@ def inputs_that_cannot_be_read(program: str) -> list:
         reader, writer = os.pipe()
         os.set_blocking(reader, False)
         try:
-            return run(program, None, stdin=reader)
+            return on_descriptor(reader)
         finally:
-            os.close(reader)
             os.close(writer)
 
     def terminal_hangs_up() -> Run:
@@ -239,10 +244,12 @@ def inputs_that_cannot_be_read(program: str) -> list:
 
     piped = run(program, b"3\n0 1\n").out
     second_prompt = piped[:piped.rindex(EDGE_PROMPT_END) + len(EDGE_PROMPT_END)]
-    return [("a directory", directory, HEAD, errno.EISDIR),
+    return [("a directory", lambda: on_descriptor(os.open(CASES, os.O_RDONLY | os.O_DIRECTORY)), HEAD,
+             errno.EISDIR),
             ("a closed descriptor", lambda: run(program, None, stdin=subprocess.DEVNULL,
                                                 preexec_fn=lambda: os.close(0)), HEAD, errno.EBADF),
-            ("a descriptor open only for writing", write_only, HEAD, errno.EBADF),
+            ("a descriptor open only for writing", lambda: on_descriptor(os.open(os.devnull, os.O_WRONLY)), HEAD,
+             errno.EBADF),
             ("an empty non-blocking pipe", empty_nonblocking_pipe, HEAD, errno.EAGAIN),
             ("a terminal that hangs up", terminal_hangs_up, second_prompt, errno.EIO)]
 
@@ -264,19 +271,15 @@ def stdin_unreadable_or_ended(program: str, sanitized: bool) -> None:
     # As cat and head: the end of input completes the run, a read that fails
     # ends it at once with the reason, no analysis and no verdict.
     for name, start, out in inputs_that_end(program):
-        try:
+        with case(name):
             require_clean_end(start(), out)
-        except Failed as failure:
-            raise Failed(f"{name}: {failure}") from None
     for name, start, out, reason in inputs_that_cannot_be_read(program):
         result = start()
-        message = f"cyclefinder: read error on standard input: {os.strerror(reason)}\n".encode()
-        try:
+        message = error_message("read error on standard input", reason)
+        with case(name):
             require(result.status == 1, f"exit status {result.status}")
             require(result.err == message, f"standard error {result.err!r}, expected {message!r}")
             require(result.out == out, f"standard output ends {result.out[-200:]!r}, expected {out[-200:]!r}")
-        except Failed as failure:
-            raise Failed(f"{name}: {failure}") from None
 
 
 @fault
@@ -318,7 +321,7 @@ def unused_input_stays_unread(program: str, sanitized: bool) -> None:
             file.seek(0)
             result = run(program, None, stdin=file)
             left = file.read()
-        try:
+        with case(name):
             # The same dialogue without the rest, on a pipe, is the run expected.
             piped = run(program, used)
             require(result.status == piped.status, f"exit status {result.status}, expected {piped.status}")
@@ -326,8 +329,6 @@ def unused_input_stays_unread(program: str, sanitized: bool) -> None:
             require(result.out == piped.out, f"standard output differs; it ends {result.out[-300:]!r}")
             require(left == rest, f"{len(left)} bytes left unread, {len(rest)} expected;"
                                   f" they begin {left[:40]!r}, expected {rest[:40]!r}")
-        except Failed as failure:
-            raise Failed(f"{name}: {failure}") from None
 
 
 def feed_pairs_without_end(pipe) -> None:
@@ -399,7 +400,7 @@ def line_cannot_be_held(program: str, sanitized: bool) -> None:
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 20 * MiB, sanitized)
     require(result.status == 1, f"exit status {result.status}")
     require(result.out.endswith(VISITED_HEADER), f"standard output ends {result.out[-200:]!r}")
-    message = f"cyclefinder: cannot hold a line of output: {os.strerror(errno.ENOMEM)}\n".encode()
+    message = error_message("cannot hold a line of output", errno.ENOMEM)
     require(result.err.endswith(message), f"standard error: {result.err!r}")
     require_only_allocator_warnings(result.err[:-len(message)], sanitized)
 
