@@ -1,7 +1,8 @@
 // The floor for cyclefinder's output: writes the bytes of the file it is given
 // to standard output with one write(2) per line, the least a program that
 // hands every line to the system at once can do. It reads the whole file
-// first, so that the loop that is timed is only the writes.
+// first, so that the loop that is timed is only the writes, and it needs the
+// C library alone, as the program does.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -39,10 +40,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto size = static_cast<std::size_t>(status.st_size);
-  const std::unique_ptr<char[]> bytes(new char[size]);
+  char* const bytes = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
+  if (bytes == nullptr) {
+    std::fprintf(stderr, "output_floor: cannot hold %s\n", argv[1]);
+    return 2;
+  }
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t count = ::read(file, bytes.get() + got, size - got);
+    const ssize_t count = ::read(file, bytes + got, size - got);
     if (count <= 0) {
       std::fprintf(stderr, "output_floor: cannot read %s\n", argv[1]);
       return 2;
@@ -50,8 +55,8 @@ int main(int argc, char** argv) {
     got += static_cast<std::size_t>(count);
   }
 
-  const char* const end = bytes.get() + size;
-  for (const char* line = bytes.get(); line < end;) {
+  const char* const end = bytes + size;
+  for (const char* line = bytes; line < end;) {
     const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
     const char* const next = newline == nullptr ? end : static_cast<const char*>(newline) + 1;
     if (!writeAll(line, static_cast<std::size_t>(next - line))) {
@@ -60,5 +65,6 @@ int main(int argc, char** argv) {
     }
     line = next;
   }
+  std::free(bytes);
   return 0;
 }

@@ -3,10 +3,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #include "output.h"
 
 namespace {
+
+// A cell is freed without running a destructor, since it has none to run.
+static_assert(std::is_trivially_destructible_v<Node>);
 
 void writeIds(Output& out, const Node* head) {
   for (const Node* cell = head; cell != nullptr; cell = cell->next) out << cell->id << ", ";
@@ -30,7 +34,7 @@ Graph::~Graph() {
     Node* cell = adj[vid];
     while (cell != nullptr) {
       Node* next = cell->next;
-      delete cell;
+      std::free(cell);
       cell = next;
     }
   }
@@ -72,11 +76,12 @@ void Graph::addAdj(int va, int vb) {
       return;
     }
   }
-  *link = new (std::nothrow) Node(vb);
-  if (*link == nullptr) {
+  void* const memory = std::malloc(sizeof(Node));
+  if (memory == nullptr) {
     endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
                             << ". Abort.");
   }
+  *link = new (memory) Node(vb);
 }
 
 bool Graph::hasAdj(int va, int vb) const {

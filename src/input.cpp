@@ -4,37 +4,100 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <istream>
+#include <cstring>
 
 #include "output.h"
 
-InputBuffer::InputBuffer(int fileDescriptor, char* storage, std::size_t capacity)
-    : fd(fileDescriptor), buffer(storage), bufferSize(capacity) {}
+namespace {
+
+bool isSpace(int c) { return c == ' ' || ('\t' <= c && c <= '\r'); }
+bool isDigit(int c) { return '0' <= c && c <= '9'; }
+
+// The one Input of the program; its storage is zero-initialised before the
+// program starts, at no cost: a page of it becomes resident only when input
+// reaches it.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+char standardInputStorage[65536];
+Input standardInputObject(STDIN_FILENO, standardInputStorage, sizeof standardInputStorage);
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+}  // namespace
 
 // On a pipe or a terminal the seek fails and nothing changes; what was read
 // ahead there is gone, as with any reader.
-InputBuffer::~InputBuffer() {
-  const off_t unused = egptr() - gptr();
+Input::~Input() {
+  const off_t unused = end - next;
   if (unused > 0) ::lseek(fd, -unused, SEEK_CUR);
 }
 
-InputBuffer::int_type InputBuffer::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+bool Input::readInteger(int& num) {
+  if (failed || ended) {
+    failed = true;
+    return false;
+  }
+  int c = peek();
+  while (isSpace(c)) {
+    ++next;
+    c = peek();
+  }
+  if (c == noByte) {
+    failed = true;
+    return false;
+  }
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') {
+    ++next;
+    c = peek();
+  }
+  if (!isDigit(c)) {
+    num = 0;
+    failed = true;
+    return false;
+  }
+  // Every digit is taken, however many; the value stops growing once it is
+  // past the range, so that it cannot overflow.
+  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long magnitude = 0;
+  while (isDigit(c)) {
+    if (magnitude <= limit) magnitude = magnitude * 10 + (c - '0');
+    ++next;
+    c = peek();
+  }
+  if (magnitude > limit) {
+    num = negative ? INT_MIN : INT_MAX;
+    failed = true;
+    return false;
+  }
+  num = static_cast<int>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+void Input::skipLine() {
+  while (peek() != noByte) {
+    const auto rest = static_cast<std::size_t>(end - next);
+    char* const newline = static_cast<char*>(std::memchr(next, '\n', rest));
+    if (newline != nullptr) {
+      next = newline + 1;
+      return;
+    }
+    next = end;
+  }
+}
+
+bool Input::refill() {
   ssize_t count = ::read(fd, buffer, bufferSize);
   while (count < 0 && errno == EINTR) count = ::read(fd, buffer, bufferSize);
   if (count < 0) fail("read error on standard input", errno);
-  if (count == 0) return traits_type::eof();
-  setg(buffer, buffer, buffer + count);
-  return traits_type::to_int_type(*gptr());
+  if (count == 0) {
+    ended = true;
+    return false;
+  }
+  next = buffer;
+  end = buffer + count;
+  return true;
 }
 
-// The storage is zero-initialised before the program starts, at no cost: a
-// page of it becomes resident only when input reaches it.
-std::istream& standardInput() {
-  static char storage[65536];
-  static InputBuffer buffer(STDIN_FILENO, storage, sizeof storage);
-  static std::istream in(&buffer);
-  return in;
-}
+Input& standardInput() { return standardInputObject; }

@@ -2,9 +2,8 @@
 // input, echoes the adjacency lists after every pair, then runs the cycle
 // analysis and prints its verdict.
 
-#include <ios>
-#include <istream>
-#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cycle_finder.h"
 #include "graph.h"
@@ -13,24 +12,34 @@
 
 namespace {
 
+// Whether standard input and standard output are one regular file, which
+// the dialogue would read back as its own input (or write over before
+// reading): cat refuses the same.
+bool inputIsOutput() {
+  struct stat in {};
+  struct stat out {};
+  return ::fstat(STDIN_FILENO, &in) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 // Reads one integer, after making sure that whatever the dialogue has asked
 // is on the screen.
 bool readInteger(int& num) {
   standardOutput().flush();
-  return static_cast<bool>(standardInput() >> num);
+  return standardInput().readInteger(num);
 }
 
 // Reads the next integer from standard input, retrying on text that is not
 // one. At the end of input it returns -1: no retry could succeed, and a
 // negative value ends edge entry. (A read that fails ends the run inside
-// the stream's buffer.)
+// Input.)
 int getIntegerInput() {
-  std::istream& in = standardInput();
+  Input& in = standardInput();
   int num = 0;
   while (!readInteger(num)) {
-    if (in.eof() || in.bad()) return -1;
+    if (in.atEnd()) return -1;
     in.clear();
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    in.skipLine();
     standardOutput() << "That's not an integer - please try again: ";
   }
   return num;
@@ -39,6 +48,7 @@ int getIntegerInput() {
 }  // namespace
 
 int main() {
+  if (inputIsOutput()) fail("input file is output file");
   Output& out = standardOutput();
 
   out << "Undirected Graphs - CycleFinder - has Cycle? (Solution) \n"
@@ -71,5 +81,6 @@ int main() {
                           : "The graph DOES NOT HAVE ANY cycles")
         << endLine;
   }
+  out.close();
   return 0;
 }

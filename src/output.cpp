@@ -4,25 +4,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t firstCapacity = 256;
+// The one Output of the program; its storage costs nothing until text
+// reaches it.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+char standardOutputStorage[65536];
+Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standardOutputStorage);
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-}  // namespace
-
-// The message is formatted on the stack and written once, since memory or
-// output may be what is missing; if standard error fails too, nothing is
-// left to tell.
-void fail(const char* problem, int error) {
+// The message is formatted on the stack and written once, since output may
+// be what is missing; if standard error fails too, nothing is left to tell.
+[[noreturn]] void failWith(const char* problem, const char* reason) {
   char message[256];
   // snprintf formats into the array without allocating.
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
-  const int length = std::snprintf(message, sizeof message, "cyclefinder: %s: %s\n", problem,
-                                   std::strerror(error));
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
+  const int length =
+      reason == nullptr
+          ? std::snprintf(message, sizeof message, "cyclefinder: %s\n", problem)
+          : std::snprintf(message, sizeof message, "cyclefinder: %s: %s\n", problem, reason);
+  // NOLINTEND(cppcoreguidelines-pro-type-vararg)
   if (length > 0) {
     const auto size = std::min(static_cast<std::size_t>(length), sizeof message - 1);
     const ssize_t written = ::write(STDERR_FILENO, message, size);
@@ -31,27 +37,31 @@ void fail(const char* problem, int error) {
   std::exit(EXIT_FAILURE);
 }
 
-// The buffer is there from the start, so that no append has to ask.
-Output::Output(int fileDescriptor)
-    : fd(fileDescriptor), start(static_cast<char*>(std::malloc(firstCapacity))) {
-  if (start == nullptr) fail("cannot hold a line of output", ENOMEM);
-  next = start;
-  end = start + firstCapacity;
+}  // namespace
+
+void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
+void fail(const char* problem) { failWith(problem, nullptr); }
+
+// Each piece fills the buffer; what is left fits with a byte to spare.
+Output& Output::appendInPieces(std::string_view text) {
+  while (text.size() >= room()) {
+    const std::size_t piece = room();
+    std::memcpy(next, text.data(), piece);
+    next = end;
+    write();
+    text.remove_prefix(piece);
+  }
+  if (!text.empty()) {
+    std::memcpy(next, text.data(), text.size());
+    next += text.size();
+  }
+  return *this;
 }
 
-Output::~Output() { std::free(start); }
-
-// The buffer doubles until the text fits, so that a line of any length is
-// still written in one piece.
-void Output::grow(std::size_t length) {
-  const auto used = static_cast<std::size_t>(next - start);
-  auto larger = static_cast<std::size_t>(end - start);
-  while (larger - used <= length) larger *= 2;
-  void* const moved = std::realloc(start, larger);
-  if (moved == nullptr) fail("cannot hold a line of output", ENOMEM);
-  start = static_cast<char*>(moved);
-  next = start + used;
-  end = start + larger;
+Output& Output::appendNumberInPieces(long long number) {
+  char digits[maxNumberLength];
+  const char* const digitsEnd = std::to_chars(digits, digits + maxNumberLength, number).ptr;
+  return appendInPieces(std::string_view(digits, static_cast<std::size_t>(digitsEnd - digits)));
 }
 
 // Goes on with a write of `length` bytes from start whose first write(2)
@@ -72,10 +82,12 @@ void Output::writeRest(ssize_t count, std::size_t length) {
   }
 }
 
-Output& standardOutput() {
-  static Output out(STDOUT_FILENO);
-  return out;
+void Output::close() {
+  flush();
+  if (::close(fd) != 0) fail("write error on standard output", errno);
 }
+
+Output& standardOutput() { return standardOutputObject; }
 
 void endRun(Output& out) {
   out << endLine;

@@ -9,28 +9,33 @@
 #include <limits>
 #include <string_view>
 
-// Output is where the program writes its dialogue. Text is assembled in one
-// buffer, which grows to hold the longest line, and reaches the system in one
-// write(2): a line when it ends, or an unfinished line such as a prompt when
-// flush() is called before a read. Appending takes time proportional to the
-// text; the appends are inline so that they compile into the printing loops.
-// A write the system refuses, or a line that memory cannot hold, ends the run
-// with the reason on standard error. Text that neither ended a line nor was
-// flushed is dropped when the Output goes away; the program ends every line.
+// Output is where the program writes its dialogue. Text is assembled in a
+// buffer of fixed size and reaches the system by write(2): a line when it
+// ends, an unfinished line such as a prompt when flush() is called before a
+// read, and a piece of a line when the buffer fills, so that a line that
+// fits in the buffer is written whole and memory does not follow the
+// longest line. Appending takes time proportional to the text; the appends
+// are inline so that they compile into the printing loops. A write the
+// system refuses ends the run with the reason on standard error. Text that
+// neither ended a line nor was flushed is not written when the run ends;
+// the program ends every line.
 class Output {
  public:
   // Marks the end of a line: `out << "text" << endLine` writes the line.
   struct EndLine {};
 
-  explicit Output(int fileDescriptor);
-  ~Output();
+  // Writes to `fileDescriptor` through the `capacity` bytes at `storage`
+  // (at least one), which outlive the Output.
+  constexpr Output(int fileDescriptor, char* storage, std::size_t capacity)
+      : fd(fileDescriptor), start(storage), next(storage), end(storage + capacity) {}
+  ~Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   Output& operator<<(std::string_view text) {
     // An empty view may hold no pointer at all, which memcpy must not get.
     if (text.empty()) return *this;
-    makeRoom(text.size());
+    if (text.size() >= room()) return appendInPieces(text);
     std::memcpy(next, text.data(), text.size());
     next += text.size();
     return *this;
@@ -42,7 +47,7 @@ class Output {
   Output& operator<<(char) = delete;
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
-    assert(next < end);  // makeRoom always leaves this byte free
+    assert(next < end);  // every append leaves this byte free
     *next++ = '\n';
     write();
     return *this;
@@ -52,26 +57,28 @@ class Output {
   void flush() {
     if (next != start) write();
   }
+  // Writes what is assembled and closes the descriptor. A file system may
+  // report a write it could not keep only at close(2), so a close that
+  // fails is a lost write.
+  void close();
 
  private:
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
 
+  // The bytes free in the buffer. Sizes are compared, not pointers: a
+  // pointer past the buffer's end is never formed.
+  std::size_t room() const { return static_cast<std::size_t>(end - next); }
+
   template <typename Integer>
   Output& appendNumber(Integer number) {
-    makeRoom(maxNumberLength);
+    if (maxNumberLength >= room()) return appendNumberInPieces(number);
     next = std::to_chars(next, next + maxNumberLength, number).ptr;
     return *this;
   }
-
-  // Makes room for `length` more bytes and one to spare, for the newline that
-  // ends the line. Sizes are compared, not pointers: a pointer past the
-  // buffer's end is never formed.
-  void makeRoom(std::size_t length) {
-    assert(next < end);
-    if (length >= static_cast<std::size_t>(end - next)) grow(length);
-  }
-  void grow(std::size_t length);
+  // Fill the buffer, write it out and go on, for text that does not fit.
+  Output& appendInPieces(std::string_view text);
+  Output& appendNumberInPieces(long long number);
 
   // Writes the assembled text and empties the buffer. Nearly always the
   // first write(2) takes it all; when it does not, writeRest() goes on.
@@ -84,15 +91,15 @@ class Output {
   void writeRest(ssize_t count, std::size_t length);
 
   int fd;
-  char* start = nullptr;  // the text assembled so far is [start, next)
-  char* next = nullptr;
-  char* end = nullptr;  // the end of the buffer
+  char* start;  // the text assembled so far is [start, next)
+  char* next;
+  char* end;  // the end of the buffer
 };
 
 inline constexpr Output::EndLine endLine{};
 
-// The program's standard output: the one Output that the dialogue, the graph
-// and the search write to.
+// The program's standard output: the one Output, over file descriptor 1,
+// that the dialogue, the graph and the search write to.
 Output& standardOutput();
 
 // Writes the line that `out` holds and ends the run with exit status 1: how
@@ -101,6 +108,8 @@ Output& standardOutput();
 
 // Writes "cyclefinder: PROBLEM: REASON", the reason being the system's text
 // for `error`, to standard error and ends the run with exit status 1: how the
-// program stops when standard input or output fails, or memory for a line
-// runs out, since going on would report a failure as a completed run.
+// program stops when standard input or output fails, since going on would
+// report a failure as a completed run.
 [[noreturn]] void fail(const char* problem, int error);
+// The same, for a problem that has no reason from the system.
+[[noreturn]] void fail(const char* problem);

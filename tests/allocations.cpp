@@ -4,31 +4,35 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
+
+extern "C" {
+void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __real_realloc(void* block, std::size_t size);
+void __real_free(void* block);
+}
 
 namespace {
 
 long liveBlocks = 0;
-bool failNextAllocation = false;
+int grantedBeforeFailure = -1;  // none is to fail
 
-void* allocate(std::size_t size) noexcept {
-  void* block = failNextAllocation ? nullptr : std::malloc(size == 0 ? 1 : size);
-  failNextAllocation = false;
-  if (block != nullptr) ++liveBlocks;
-  return block;
+// Whether the allocation asked for now is the one to fail.
+bool refuse() {
+  if (grantedBeforeFailure < 0) return false;
+  return grantedBeforeFailure-- == 0;
 }
 
-void release(void* block) noexcept {
-  if (block == nullptr) return;
-  --liveBlocks;
-  std::free(block);
+void* counted(void* block) {
+  if (block != nullptr) ++liveBlocks;
+  return block;
 }
 
 }  // namespace
 
 long allocations::live() { return liveBlocks; }
-void allocations::failNext() { failNextAllocation = true; }
+void allocations::failNext(int allowed) { grantedBeforeFailure = allowed; }
 
 void allocations::leaveLittleAddressSpace(std::size_t spare) {
   std::ifstream status("/proc/self/status");
@@ -44,20 +48,21 @@ void allocations::leaveLittleAddressSpace(std::size_t spare) {
   std::atexit([] { setrlimit(RLIMIT_AS, &before); });
 }
 
-// Every form is replaced, so that no block is taken by one allocator and
-// given back to another.
-void* operator new(std::size_t size) {
-  void* block = allocate(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
+// NOLINTBEGIN(bugprone-reserved-identifier)
+extern "C" void* __wrap_malloc(std::size_t size) {
+  return refuse() ? nullptr : counted(__real_malloc(size));
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+extern "C" void* __wrap_calloc(std::size_t count, std::size_t size) {
+  return refuse() ? nullptr : counted(__real_calloc(count, size));
+}
+// A block that moves is still one block; one grown from null is a new one.
+extern "C" void* __wrap_realloc(void* block, std::size_t size) {
+  if (refuse()) return nullptr;
+  void* const moved = __real_realloc(block, size);
+  return block == nullptr ? counted(moved) : moved;
+}
+extern "C" void __wrap_free(void* block) {
+  if (block != nullptr) --liveBlocks;
+  __real_free(block);
+}
+// NOLINTEND(bugprone-reserved-identifier)

@@ -2,14 +2,16 @@
 
 #include <cstddef>
 
-// This test program replaces the global operator new and delete so that a
-// test can count the blocks in use and make an allocation fail.
+// The unit tests are linked with malloc, calloc, realloc and free wrapped
+// (ld's --wrap) in the code under test, so that a test can count the blocks
+// that code holds and make one of its allocations fail.
 namespace allocations {
 
 // Blocks allocated and not yet freed.
 long live();
-// Makes the next allocation fail, as when memory has run out.
-void failNext();
+// Makes an allocation fail, as when memory has run out: the next one, or
+// the one after `allowed` more have been granted.
+void failNext(int allowed = 0);
 // Limits this process's address space to what it holds now and `spare` bytes
 // more, so that the system refuses any larger array; for a death test's child.
 void leaveLittleAddressSpace(std::size_t spare);

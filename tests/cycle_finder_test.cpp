@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -200,6 +201,17 @@ TEST(CycleFinder, MatchesTheRecursiveSearchOnRandomGraphs) {
   }
 }
 
+// A self-loop, which only addAdj can make, is a cycle at the root too: the
+// root is entered from no vertex, so its own id in its list is not the way
+// back.
+TEST(CycleFinder, SelfLoopAtTheRootIsACycle) {
+  Graph g(1);
+  outputOf([&] { g.addAdj(0, 0); });
+  const Analysis analysis = analyse(g);
+  EXPECT_EQ(analysis.output, expectedOutput({"0: 0, "}, "T, "));
+  EXPECT_TRUE(analysis.hasCycles);
+}
+
 TEST(CycleFinder, RefusesAnOutOfRangeStart) {
   Graph g(3);
   addEdges(g, {{0, 1}});
@@ -305,4 +317,39 @@ TEST(CycleFinderDeathTest, SearchThatCannotBeAllocatedEndsTheRun) {
       testing::ExitedWithCode(1),
       "find vertices adjacent to [0-9]+: [0-9]+, [0-9]+, \n"
       "CycleFinder\\(\\): cannot allocate the search for 1000000 vertices\\. Abort\\.\n$");
+}
+
+// The search's memory, for the smallest counts too: the flags of one vertex,
+// the path of one vertex, and nothing at all for no vertices.
+TEST(CycleFinderDeathTest, AllocationThatFailsEndsTheRun) {
+  struct Row {
+    const char* name;
+    int N;
+    int allowed;  // allocations granted before the one that fails
+    int status;
+    std::string output;
+  };
+  const std::string refusal =
+      "CycleFinder\\(\\): cannot allocate the search for 1 vertices\\. Abort\\.\n$";
+  const Row rows[] = {
+      {"the flags of one vertex", 1, 0, 1, "^" + refusal},
+      {"the path of one vertex", 1, 1, 1, "^" + refusal},
+      {"nothing for no vertices", 0, 0, 0,
+       "^\nCycleFinder\\(\\): The wasVisited\\[ \\] array data member of the CycleFinder "
+       "instance contains: \n\n$"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EXIT(
+        {
+          {
+            const Graph g(row.N);
+            const RedirectedOutput toStandardError(STDERR_FILENO);
+            allocations::failNext(row.allowed);
+            const CycleFinder c(&g);
+          }
+          std::exit(0);
+        },
+        testing::ExitedWithCode(row.status), row.output);
+  }
 }

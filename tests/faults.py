@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Fault injection, end to end: runs the real program with standard output
-full or closed by its reader, standard input closed, a directory, cut off or
-a file shared with what runs next, memory too scarce for its arrays, a count
-far beyond what it needs, and floods of text, and checks that it ends as the
-README says, never hanging, aborting or growing without bound, and that it
-leaves a shared file's unused input unread.
+full, closed by its reader or failing at its close, standard input closed, a
+directory, cut off, the very file of standard output or a file shared with
+what runs next, memory too scarce for its arrays, a count far beyond what it
+needs, and floods of text, and checks that it ends as the manual page says,
+never hanging, aborting or growing without bound, and that it leaves a
+shared file's unused input unread.
 
 usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
        faults.py --list                        names every fault
@@ -97,6 +98,14 @@ def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, en
         thread.join()
     require(child.returncode != -signal.SIGKILL, f"still running after {WAIT_SECONDS} s")
     return Run(child.returncode, out, bytes(err), peak[0])
+
+
+def pointer_bytes(program: str) -> int:
+    """The size of a pointer in the program, from its ELF class: 4 or 8."""
+    with open(program, "rb") as elf:
+        header = elf.read(5)
+    require(header[:4] == b"\x7fELF", f"{program} is not an ELF file")
+    return 4 if header[4] == 1 else 8
 
 
 def expected(case: str) -> bytes:
@@ -267,6 +276,49 @@ def write_takes_nothing(program: str, sanitized: bool) -> None:
 
 
 @fault
+def close_fails(program: str, sanitized: bool) -> None:
+    # A file system may report a lost write only when the file is closed
+    # (NFS, a quota): with close_fails preloaded (CLOSE_FAILS_MODULE names
+    # it), closing standard output fails with EIO after the whole dialogue.
+    module = os.environ.get("CLOSE_FAILS_MODULE")
+    require(module is not None, "CLOSE_FAILS_MODULE must name the built close_fails module")
+    result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
+    require(result.status == 1, f"exit status {result.status}")
+    require(result.err == lost_output(errno.EIO), f"standard error: {result.err!r}")
+    require(result.out == expected("triangle"), f"standard output ends {result.out[-200:]!r}")
+
+
+@fault
+def input_file_is_output_file(program: str, sanitized: bool) -> None:
+    # As cat: a regular file on both descriptors would be read back as input
+    # (or written over before it is read); the run is refused before a byte
+    # is written. /dev/null on both is no regular file and completes.
+    def appended(path: str) -> Run:
+        with open(path, "rb") as reader, open(path, "ab") as appender:
+            return run(program, None, stdin=reader, stdout=appender)
+
+    def read_and_written(path: str) -> Run:
+        fd = os.open(path, os.O_RDWR)
+        try:
+            return run(program, None, stdin=fd, stdout=fd)
+        finally:
+            os.close(fd)
+
+    for name, start in [("read, and appended to", appended), ("one descriptor read and written", read_and_written)]:
+        with tempfile.TemporaryDirectory() as folder, case(name):
+            path = os.path.join(folder, "session")
+            pathlib.Path(path).write_bytes(TRIANGLE)
+            result = start(path)
+            require(result.status == 1, f"exit status {result.status}")
+            require(result.err == b"cyclefinder: input file is output file\n", f"standard error: {result.err!r}")
+            require(pathlib.Path(path).read_bytes() == TRIANGLE, "the file was changed")
+    with open(os.devnull, "r+b") as null, case("/dev/null on both"):
+        result = run(program, None, stdin=null, stdout=null)
+        require(result.status == 0, f"exit status {result.status}")
+        require(result.err == b"", f"standard error: {result.err!r}")
+
+
+@fault
 def stdin_unreadable_or_ended(program: str, sanitized: bool) -> None:
     # As cat and head: the end of input completes the run, a read that fails
     # ends it at once with the reason, no analysis and no verdict.
@@ -300,6 +352,7 @@ def stdin_ends_inside_pair(program: str, sanitized: bool) -> None:
 # next reader, however the run ends.
 UNUSED_INPUT = [
     ("rest after a refused count", b"-3", b"\nREST\n"),
+    ("a rest of one byte", b"3\n0 1\n-1 -1", b"\n"),
     ("rest on the next line", b"3\n0 1\n-1 -1", b"\nREST\n"),
     ("rest on the same line", b"3\n0 1 -1 -1", b" 2 2\n"),
     ("text right after the digits", b"3\n0 1\n-1 -1", b"abc\n"),
@@ -382,10 +435,10 @@ def huge_count_refused(program: str, sanitized: bool) -> None:
 
 @fault
 def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
-    # The list heads (8 bytes a vertex) fit in what is left; the visited
+    # The list heads (a pointer a vertex) fit in what is left; the visited
     # flags (1 byte a vertex) do not.
     N = 20000000
-    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 8 * N + N // 2, sanitized)
+    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), pointer_bytes(program) * N + N // 2, sanitized)
     line = EDGE_PROMPT_END + f"CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n".encode()
     require(result.status == 1, f"exit status {result.status}")
     require(result.out.endswith(line), f"standard output ends {result.out[-200:]!r}")
@@ -393,23 +446,23 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
 
 
 @fault
-def line_cannot_be_held(program: str, sanitized: bool) -> None:
-    # The heads and flags of two million vertices (17 MiB) fit, the visited
-    # report's 6 MB line does not: the output says so on standard error.
+def long_line_in_little_memory(program: str, sanitized: bool) -> None:
+    # The heads and flags of two million vertices fit with 4 MiB to spare,
+    # which the visited report's 6 MB line would not: the output's buffer
+    # is fixed, so the line is written in pieces.
     N = 2000000
-    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), 20 * MiB, sanitized)
-    require(result.status == 1, f"exit status {result.status}")
-    require(result.out.endswith(VISITED_HEADER), f"standard output ends {result.out[-200:]!r}")
-    message = error_message("cannot hold a line of output", errno.ENOMEM)
-    require(result.err.endswith(message), f"standard error: {result.err!r}")
-    require_only_allocator_warnings(result.err[:-len(message)], sanitized)
+    spare = (pointer_bytes(program) + 1) * N + 4 * MiB
+    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), spare, sanitized)
+    require(result.status == 0, f"exit status {result.status}; standard error {result.err[-300:]!r}")
+    require(result.out.endswith(VISITED_HEADER + b"T, " * N + b"\n" + NO_CYCLE + b"\n"),
+            f"standard output ends {result.out[-200:]!r}")
+    require(result.err == b"", f"standard error: {result.err!r}")
 
 
 @fault
 def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
     # The heads and flags of a million vertices (9 MB) fit, with a stack for
-    # the short paths of one edge and the report's 3 MB line; a frame for
-    # every vertex (16 MB) would not.
+    # the short paths of one edge; a frame for every vertex (16 MB) would not.
     N = 1000000
     result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 20 * MiB, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")

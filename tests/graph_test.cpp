@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -221,14 +222,61 @@ TEST(GraphDeathTest, GraphThatCannotBeBuiltEndsTheRun) {
       "Graph\\(\\): cannot build a graph of 2147483647 vertices\\. Abort\\.\n$");
 }
 
-TEST(GraphDeathTest, CellThatCannotBeAllocatedEndsTheRun) {
-  EXPECT_EXIT(
-      {
-        const RedirectedOutput toStandardError(STDERR_FILENO);
-        Graph g(2);
-        allocations::failNext();
-        g.addEdge(0, 1);
-      },
-      testing::ExitedWithCode(1),
-      "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$");
+// Each allocation that fails, for the smallest counts too: a graph of no
+// vertices allocates nothing, so it has nothing to refuse.
+TEST(GraphDeathTest, AllocationThatFailsEndsTheRun) {
+  struct Row {
+    const char* name;
+    void (*run)();
+    int status;
+    const char* output;
+  };
+  const Row rows[] = {
+      {"the list heads of one vertex",
+       [] {
+         allocations::failNext();
+         const Graph g(1);
+       },
+       1, "^Graph\\(\\): cannot build a graph of 1 vertices\\. Abort\\.\n$"},
+      {"no list heads for no vertices",
+       [] {
+         allocations::failNext();
+         const Graph g(0);
+         g.printAdj();
+       },
+       0, "^\nAdjacencies: All Vertices and their respective adj lists:\n$"},
+      {"the cell of a self-loop in a graph of one vertex",
+       [] {
+         Graph g(1);
+         allocations::failNext();
+         g.addAdj(0, 0);
+       },
+       1, "^addAdj\\(\\): cannot allocate adjacency 0 for 0\\. Abort\\.\n$"},
+      {"the first cell of an edge",
+       [] {
+         Graph g(2);
+         allocations::failNext();
+         g.addEdge(0, 1);
+       },
+       1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
+      {"the second cell of an edge",
+       [] {
+         Graph g(2);
+         allocations::failNext(1);
+         g.addEdge(0, 1);
+       },
+       1, "^addAdj\\(\\): cannot allocate adjacency 0 for 1\\. Abort\\.\n$"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EXIT(
+        {
+          {
+            const RedirectedOutput toStandardError(STDERR_FILENO);
+            row.run();
+          }
+          std::exit(0);
+        },
+        testing::ExitedWithCode(row.status), row.output);
+  }
 }

@@ -2,12 +2,17 @@
 """Reads the built program with readelf and checks that it carries the
 protections distributions give every package: a position-independent
 executable, full RELRO (read-only relocations, bound at start), a stack that
-cannot run code, stack canaries and, with --fortified, fortified libc calls.
+cannot run code, stack canaries and, with --fortified, fortified libc calls;
+and, with --c-library-only, that it needs no shared library but the C
+library.
 
-usage: hardening_test.py PROGRAM [--fortified]
+usage: hardening_test.py PROGRAM [--fortified] [--c-library-only]
 --fortified: the program must import a fortified call (__*_chk) from glibc,
 as GCC's build of it does; clang proves this program's calls safe when it
 compiles them and keeps none.
+--c-library-only: the program must need the C library alone, as it does
+built against libstdc++; with libc++, std::to_chars calls into libc++'s
+shared library.
 """
 import re
 import subprocess
@@ -23,7 +28,7 @@ def readelf(program: str) -> str:
     return found.stdout
 
 
-def check(program: str, fortified: bool) -> None:
+def check(program: str, fortified: bool, c_library_only: bool) -> None:
     elf = readelf(program)
     missing = []
     if not re.search(r"\(FLAGS_1\).*\bPIE\b", elf):
@@ -42,10 +47,15 @@ def check(program: str, fortified: bool) -> None:
     if fortified and against_glibc and not any(re.match(r"__\w+_chk@", name) for name in imports):
         missing.append("fortified calls (__*_chk)")
     require(not missing, f"{program} lacks {', '.join(missing)}")
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(\S+)\]", elf)
+    if c_library_only:
+        require(len(needed) == 1 and re.fullmatch(r"libc\.so(\.\d+)?", needed[0]),
+                f"{program} needs {', '.join(needed)}, not the C library alone")
 
 
 def main() -> int:
-    return run_tests({"hardening": lambda: check(sys.argv[1], "--fortified" in sys.argv[2:])})
+    options = sys.argv[2:]
+    return run_tests({"hardening": lambda: check(sys.argv[1], "--fortified" in options, "--c-library-only" in options)})
 
 
 if __name__ == "__main__":

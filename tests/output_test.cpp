@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -116,61 +117,91 @@ TEST(Output, TakesTextUpToItsEnd) {
             "abcdefghi\n");
 }
 
-// A new Output's buffer holds 256 bytes and doubles: lines, and numbers,
-// that end on either side of each size must keep every byte and nothing
-// more, the newline included.
+// An Output of its own, writing to standard output through a buffer of
+// `capacity` bytes.
+template <std::size_t capacity>
+struct SmallOutput {
+  char storage[capacity];
+  Output out{STDOUT_FILENO, storage, capacity};
+};
+
+// Lines, and numbers, that end on either side of each multiple of the
+// buffer's size must keep every byte and nothing more, the newline included.
 TEST(Output, KeepsLinesAroundEachBufferSize) {
   for (std::size_t length = 1; length <= 1100; ++length) {
     const std::string text(length, 'x');
     SCOPED_TRACE("a line of " + std::to_string(length) + " bytes");
-    EXPECT_EQ(outputOf([&] { Output(STDOUT_FILENO) << text << endLine; }), text + "\n");
-    EXPECT_EQ(outputOf([&] { Output(STDOUT_FILENO) << text << -1234567 << endLine; }),
+    EXPECT_EQ(outputOf([&] { SmallOutput<256>().out << text << endLine; }), text + "\n");
+    EXPECT_EQ(outputOf([&] { SmallOutput<256>().out << text << -1234567 << endLine; }),
               text + "-1234567\n");
   }
 }
 
-// Each number makes room for itself: a line of thousands of the longest ones,
-// alone or between text, outgrows the buffer many times and arrives whole.
+// Each number is written whole or split where the buffer fills: a line of
+// thousands of the longest ones, alone or between text, fills the buffer many
+// times and arrives whole.
 TEST(Output, HoldsALineOfManyLongNumbers) {
   for (const std::string_view between : {"", ", "}) {
     SCOPED_TRACE("numbers separated by \"" + std::string(between) + "\"");
     std::string expected;
     const std::string written = outputOf([&] {
-      Output out(STDOUT_FILENO);
+      SmallOutput<256> small;
       for (int number = INT_MAX; number > INT_MAX - 5000; --number) {
-        out << number << between;
+        small.out << number << between;
         expected += std::to_string(number) + std::string(between);
       }
-      out << endLine;
+      small.out << endLine;
     });
     EXPECT_TRUE(written == expected + "\n")
         << "written " << written.size() << " bytes of " << expected.size() + 1;
   }
 }
 
-// A line reaches the system whole, in one write, however long it is; a
-// prompt, when flushed; nothing else is written on its own.
-TEST(Output, WritesEachLineInOneWrite) {
+// A line that fits in the buffer reaches the system whole, in one write; a
+// prompt, when flushed; a longer line, in pieces of the buffer's size, the
+// last with the newline. Nothing else is written on its own.
+TEST(Output, WritesEachLineThatFitsInOneWrite) {
   RecordedWrites writes;
   std::string longLine;
-  for (int id = 0; longLine.size() + 20 < writes.longestRecord && id < 100000; ++id) {
-    longLine += std::to_string(id) + ", ";
-  }
-  ASSERT_GT(longLine.size(), std::size_t{100000});
+  for (int id = 0; longLine.size() < 10000; ++id) longLine += std::to_string(id) + ", ";
+  const std::string fullLine(4095, 'f');
   {
-    Output out(writes.fd());
+    char storage[4096];
+    Output out(writes.fd(), storage, sizeof storage);
     out << "first" << endLine;
     out << "Prompt? ";
     out.flush();
     out.flush();
+    for (std::size_t at = 0; at < fullLine.size(); at += 7) {
+      out << std::string_view(fullLine).substr(at, 7);
+    }
+    out << endLine;
     for (std::size_t at = 0; at < longLine.size(); at += 7) {
       out << std::string_view(longLine).substr(at, 7);
     }
     out << endLine;
     out << "\nHeader:" << endLine;
   }
+  const std::string withNewline = longLine + "\n";
   EXPECT_EQ(writes.records(),
-            (std::vector<std::string>{"first\n", "Prompt? ", longLine + "\n", "\nHeader:\n"}));
+            (std::vector<std::string>{"first\n", "Prompt? ", fullLine + "\n",
+                                      withNewline.substr(0, 4096), withNewline.substr(4096, 4096),
+                                      withNewline.substr(8192), "\nHeader:\n"}));
+}
+
+// The program's own buffer holds 64 KiB: a line of 65,535 bytes and its
+// newline is one write.
+TEST(Output, StandardOutputWritesA64KiBLineInOneWrite) {
+  RecordedWrites writes;
+  ASSERT_GE(writes.longestRecord, std::size_t{65536});
+  std::string line;
+  for (int id = 0; line.size() < 65535; ++id) line += std::to_string(id) + ", ";
+  line.resize(65535);
+  {
+    const RedirectedOutput redirected(writes.fd());
+    standardOutput() << line << endLine;
+  }
+  EXPECT_EQ(writes.records(), std::vector<std::string>{line + "\n"});
 }
 
 // Signals that interrupt a long write make it return early, having written
@@ -203,7 +234,10 @@ TEST(Output, GoesOnAfterInterruptedWrites) {
 
   std::string line;
   for (int id = 0; line.size() < (std::size_t{8} << 20); ++id) line += std::to_string(id) + ", ";
-  Output out(pipeEnds[1]);
+  // A buffer that holds the whole line, so that it goes in one write but for
+  // the signals.
+  std::vector<char> storage(line.size() + 1);
+  Output out(pipeEnds[1], storage.data(), storage.size());
   out << line;
   const long writesBefore = writeCallsOfThisThread();
   itimerval often{{0, 100}, {0, 100}};
@@ -282,7 +316,7 @@ TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
       {
         std::signal(SIGPIPE, SIG_IGN);
         int pipeEnds[2];
-        ::pipe(pipeEnds);
+        if (::pipe(pipeEnds) != 0) std::abort();
         ::close(pipeEnds[0]);
         const RedirectedOutput readerGone(pipeEnds[1]);
         standardOutput() << "lost" << endLine;

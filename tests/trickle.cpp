@@ -1,7 +1,8 @@
 // Loaded into the program with LD_PRELOAD, this makes standard input and
 // standard output move one to seven bytes per read(2) or write(2), in turn,
-// and fail every third call with EINTR, as a slow peer under signals may:
-// every number must still be read whole, and every byte written exactly once.
+// and fail two calls in every five, one right after the other, with EINTR,
+// as a slow peer under signals may: every number must still be read whole,
+// and every byte written exactly once.
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ namespace {
 bool trickle(unsigned& calls, std::size_t& size) {
   if (size == 0) return true;
   ++calls;
-  if (calls % 3 == 0) {
+  if (calls % 5 >= 3) {
     errno = EINTR;
     return false;
   }
