@@ -220,7 +220,7 @@ foreach(type IN LISTS build_types)
   if(linked AND CMAKE_READELF)
     execute_process(COMMAND ${CMAKE_READELF} --wide --notes ${marked_empty}
                     OUTPUT_VARIABLE notes ERROR_QUIET)
-    string(REGEX MATCHALL "[A-Za-z0-9]+ feature: [^\n]*" marks "${notes}")
+    string(REGEX MATCHALL "[A-Za-z0-9]+ feature: [A-Z0-9_]+(, [A-Z0-9_]+)*" marks "${notes}")
     foreach(mark IN LISTS marks)
       string(STRIP "${mark}" mark)
       list(APPEND expected "--property=${mark}")
