@@ -68,7 +68,16 @@ if("$ENV{DEB_BUILD_MAINT_OPTIONS}" MATCHES "(^|[ \t])hardening=([^ \t]*)")
 endif()
 
 # What the compiler and linker accept, whatever the build type.
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+# The control-flow protection is the target's own: x86's CET (IBT and
+# SHSTK) or aarch64's BTI and PAC; clang takes the other's flag with a
+# mere warning.
+set(control_flow_flag "")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set(control_flow_flag -fcf-protection)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(control_flow_flag -mbranch-protection=standard)
+endif()
+foreach(flag -fstack-protector-strong -fstack-clash-protection ${control_flow_flag})
   string(MAKE_C_IDENTIFIER "CXX_ACCEPTS${flag}" accepted)
   check_cxx_compiler_flag(${flag} ${accepted})
 endforeach()
@@ -162,19 +171,16 @@ foreach(type IN LISTS build_types)
     list(APPEND compile -fstack-clash-protection)
   endif()
 
-  # x86's CET (IBT and SHSTK), or aarch64's BTI and PAC.
   set(control_flow "")
-  if(CYCLEFINDER_HARDENING AND NOT dpkg_off_branch AND NOT given MATCHES "-fcf-protection|-mbranch-protection")
-    foreach(flag -fcf-protection -mbranch-protection=standard)
-      string(MAKE_C_IDENTIFIER "CXX_ACCEPTS${flag}" accepted)
-      if(${accepted})
-        list(APPEND control_flow ${flag})
-      endif()
-    endforeach()
-    list(APPEND compile ${control_flow})
+  if(control_flow_flag AND CYCLEFINDER_HARDENING AND NOT dpkg_off_branch
+     AND NOT given MATCHES "-fcf-protection|-mbranch-protection")
+    string(MAKE_C_IDENTIFIER "CXX_ACCEPTS${control_flow_flag}" accepted)
+    if(${accepted})
+      set(control_flow ${control_flow_flag})
+      list(APPEND compile ${control_flow})
+    endif()
   endif()
 
-  # Each keyword and the one that turns it off.
   # Each keyword, the one that turns it off, the name the hardening test
   # knows it by and dpkg's feature.
   foreach(pair relro:norelro:relro:relro now:lazy:bind-now:bindnow noexecstack:execstack:noexecstack:)
