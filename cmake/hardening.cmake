@@ -21,6 +21,7 @@ option(CYCLEFINDER_HARDENING
 
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
+include(CMakePushCheckState)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
@@ -86,12 +87,13 @@ foreach(keyword relro now noexecstack)
 endforeach()
 # Some compilers (Ubuntu's GCC) define _FORTIFY_SOURCE themselves when they
 # optimise; a second definition would be a warning.
+cmake_push_check_state()
 set(CMAKE_REQUIRED_FLAGS -O2)
 check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE
 #error defined
 #endif
 int main() { return 0; }" CXX_LEAVES_FORTIFY_UNDEFINED)
-unset(CMAKE_REQUIRED_FLAGS)
+cmake_pop_check_state()
 
 # The flags given for every build type, for what the whole directory decides.
 set(all_given " ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ")
