@@ -461,10 +461,13 @@ def long_line_in_little_memory(program: str, sanitized: bool) -> None:
 
 @fault
 def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
-    # The heads and flags of a million vertices (9 MB) fit, with a stack for
-    # the short paths of one edge; a frame for every vertex (16 MB) would not.
+    # The heads and flags of a million vertices (9 MB with 8-byte pointers,
+    # 5 MB with 4-byte ones) fit, with a stack for the short paths of one
+    # edge; a frame for every vertex (16 MB, or 8 MB) would not. Heads and
+    # frames scale with the pointer, and so does what is left.
     N = 1000000
-    result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 20 * MiB, sanitized)
+    spare = 20 * MiB * pointer_bytes(program) // 8
+    result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), spare, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
     require(result.out.endswith(b"T, \n" + NO_CYCLE + b"\n"),
             f"standard output ends {result.out[-200:]!r}")
