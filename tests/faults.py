@@ -65,37 +65,37 @@ def resident_kib(pid: int, field: str = "VmHWM") -> int:
 def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=None, preexec_fn=None) -> Run:
     """Runs the program, feeding its input from `feed` (bytes, or a function
     given the pipe) on a thread, and kills it if it outlives the wait."""
-    child = subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
-                             preexec_fn=preexec_fn)
-    err = bytearray()
-    threads = [threading.Thread(target=lambda: err.extend(child.stderr.read()))]
-    if child.stdin is not None:
-        def write() -> None:
-            try:
-                if callable(feed):
-                    feed(child.stdin)
-                else:
-                    child.stdin.write(feed)
-                child.stdin.close()
-            except BrokenPipeError:
-                pass
-        threads.append(threading.Thread(target=write))
-    peak = [0]
+    with subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
+                          preexec_fn=preexec_fn) as child:
+        err = bytearray()
+        threads = [threading.Thread(target=lambda: err.extend(child.stderr.read()))]
+        if child.stdin is not None:
+            def write() -> None:
+                try:
+                    if callable(feed):
+                        feed(child.stdin)
+                    else:
+                        child.stdin.write(feed)
+                    child.stdin.close()
+                except BrokenPipeError:
+                    pass
+            threads.append(threading.Thread(target=write))
+        peak = [0]
 
-    def watch() -> None:
-        while child.poll() is None:
-            peak[0] = max(peak[0], resident_kib(child.pid))
-            time.sleep(0.005)
-    threads.append(threading.Thread(target=watch))
-    for thread in threads:
-        thread.start()
-    timer = threading.Timer(WAIT_SECONDS, child.kill)
-    timer.start()
-    out = child.stdout.read() if child.stdout is not None else b""
-    child.wait()
-    timer.cancel()
-    for thread in threads:
-        thread.join()
+        def watch() -> None:
+            while child.poll() is None:
+                peak[0] = max(peak[0], resident_kib(child.pid))
+                time.sleep(0.005)
+        threads.append(threading.Thread(target=watch))
+        for thread in threads:
+            thread.start()
+        timer = threading.Timer(WAIT_SECONDS, child.kill)
+        timer.start()
+        out = child.stdout.read() if child.stdout is not None else b""
+        child.wait()
+        timer.cancel()
+        for thread in threads:
+            thread.join()
     require(child.returncode != -signal.SIGKILL, f"still running after {WAIT_SECONDS} s")
     return Run(child.returncode, out, bytes(err), peak[0])
 
@@ -148,15 +148,15 @@ def started(program: str, sanitized: bool):
         ours = "allocator_may_return_null=1:quarantine_size_mb=0"
         options = env.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = f"{options}:{ours}" if options else ours
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             env=env)
-    try:
-        yield child
-    except subprocess.TimeoutExpired:
-        raise Failed(f"still running after {WAIT_SECONDS} s")
-    finally:
-        child.kill()
-        child.wait()
+    with subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env) as child:
+        try:
+            yield child
+        except subprocess.TimeoutExpired:
+            raise Failed(f"still running after {WAIT_SECONDS} s")
+        finally:
+            child.kill()
+            child.wait()
 
 
 def finish(child: subprocess.Popen, seen: bytearray, data: bytes = b"") -> Run:
@@ -240,16 +240,19 @@ def inputs_that_cannot_be_read(program: str) -> list:
         # starts after the hangup would find the end of input instead, so the
         # hangup waits until the program sleeps in its read.
         master, slave = os.openpty()
-        child = subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        os.close(slave)
-        try:
-            os.write(master, b"3\n0 1\n")
-            seen = bytearray()
-            read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
-            wait_until_asleep(child.pid)
-        finally:
-            os.close(master)
-        return finish(child, seen)
+        with subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as child:
+            os.close(slave)
+            try:
+                os.write(master, b"3\n0 1\n")
+                seen = bytearray()
+                read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
+                wait_until_asleep(child.pid)
+            except BaseException:
+                child.kill()
+                raise
+            finally:
+                os.close(master)
+            return finish(child, seen)
 
     piped = run(program, b"3\n0 1\n").out
     second_prompt = piped[:piped.rindex(EDGE_PROMPT_END) + len(EDGE_PROMPT_END)]
@@ -397,20 +400,24 @@ def reader_leaves(program: str, sigpipe_ignored: bool) -> tuple:
     """Feeds pairs without end, reads 64 KiB of the output, closes the pipe
     and gives the exit status and standard error."""
     # This interpreter ignores SIGPIPE; restoring signals gives the child the default.
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             restore_signals=not sigpipe_ignored)
-    feeder = threading.Thread(target=feed_pairs_without_end, args=(child.stdin,))
-    feeder.start()
-    child.stdout.read(1 << 16)
-    child.stdout.close()
-    try:
-        status = child.wait(timeout=WAIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        raise Failed(f"still running {WAIT_SECONDS} s after its reader left")
-    finally:
-        feeder.join()
-    return status, child.stderr.read()
+    with subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          restore_signals=not sigpipe_ignored) as child:
+        feeder = threading.Thread(target=feed_pairs_without_end, args=(child.stdin,))
+        feeder.start()
+        child.stdout.read(1 << 16)
+        child.stdout.close()
+        try:
+            status = child.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            raise Failed(f"still running {WAIT_SECONDS} s after its reader left")
+        finally:
+            feeder.join()
+            # The feeder's last write failed, and what it left buffered would fail again at the close.
+            with contextlib.suppress(BrokenPipeError):
+                child.stdin.close()
+        return status, child.stderr.read()
 
 
 @fault
