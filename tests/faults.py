@@ -27,7 +27,7 @@ import time
 from dataclasses import dataclass
 
 from support import (ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
-                     read_until, require, run_tests)
+                     read_until, require, run_tests, text_diff)
 
 WAIT_SECONDS = 60
 CASES = pathlib.Path(__file__).resolve().parent / "dialogue"
@@ -131,10 +131,26 @@ def case(name: str):
         raise Failed(f"{name}: {failure}") from None
 
 
+def require_text(what: str, written: bytes, expected: bytes) -> None:
+    """Fails unless `written` (standard output or error) is `expected`, showing the two as a diff."""
+    require(written == expected, f"{what} differs (line ends shown as $):\n{text_diff(expected, written)}")
+
+
+def require_ending(what: str, written: bytes, ending: bytes) -> None:
+    """Fails unless `written` ends with `ending`, showing as a diff the ending
+    against as many of the last lines written, the first of them cut to the
+    length of the ending's first."""
+    if not written.endswith(ending):
+        lines = written.split(b"\n")[-(ending.count(b"\n") + 1):]
+        lines[0] = lines[0][max(len(lines[0]) - len(ending.split(b"\n")[0]), 0):]
+        last = b"\n".join(lines)
+        raise Failed(f"the end of {what} differs (line ends shown as $):\n{text_diff(ending, last)}")
+
+
 def require_clean_end(result: Run, out: bytes) -> None:
     require(result.status == 0, f"exit status {result.status}")
-    require(result.err == b"", f"standard error: {result.err!r}")
-    require(result.out == out, f"standard output differs; it ends {result.out[-300:]!r}")
+    require_text("standard error", result.err, b"")
+    require_text("standard output", result.out, out)
 
 
 @contextlib.contextmanager
@@ -190,7 +206,7 @@ def stdout_full(program: str, sanitized: bool) -> None:
     with open("/dev/full", "wb") as full:
         result = run(program, TRIANGLE, stdout=full)
         require(result.status == 1, f"exit status {result.status}")
-        require(result.err == lost_output(errno.ENOSPC), f"standard error: {result.err!r}")
+        require_text("standard error", result.err, lost_output(errno.ENOSPC))
         # Standard error full as well: nothing can be told, and the run still ends with status 1.
         both = subprocess.run([program], input=TRIANGLE, stdout=full, stderr=full, timeout=WAIT_SECONDS)
     require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
@@ -274,8 +290,8 @@ def write_takes_nothing(program: str, sanitized: bool) -> None:
     require(module is not None, "ZERO_WRITE_MODULE must name the built zero_write module")
     result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
     require(result.status == 1, f"exit status {result.status}")
-    require(result.err == lost_output(errno.ENOSPC), f"standard error: {result.err!r}")
-    require(result.out == b"", f"standard output: {result.out!r}")
+    require_text("standard error", result.err, lost_output(errno.ENOSPC))
+    require_text("standard output", result.out, b"")
 
 
 @fault
@@ -287,8 +303,8 @@ def close_fails(program: str, sanitized: bool) -> None:
     require(module is not None, "CLOSE_FAILS_MODULE must name the built close_fails module")
     result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
     require(result.status == 1, f"exit status {result.status}")
-    require(result.err == lost_output(errno.EIO), f"standard error: {result.err!r}")
-    require(result.out == expected("triangle"), f"standard output ends {result.out[-200:]!r}")
+    require_text("standard error", result.err, lost_output(errno.EIO))
+    require_text("standard output", result.out, expected("triangle"))
 
 
 @fault
@@ -313,12 +329,12 @@ def input_file_is_output_file(program: str, sanitized: bool) -> None:
             pathlib.Path(path).write_bytes(TRIANGLE)
             result = start(path)
             require(result.status == 1, f"exit status {result.status}")
-            require(result.err == b"cyclefinder: input file is output file\n", f"standard error: {result.err!r}")
+            require_text("standard error", result.err, b"cyclefinder: input file is output file\n")
             require(pathlib.Path(path).read_bytes() == TRIANGLE, "the file was changed")
     with open(os.devnull, "r+b") as null, case("/dev/null on both"):
         result = run(program, None, stdin=null, stdout=null)
         require(result.status == 0, f"exit status {result.status}")
-        require(result.err == b"", f"standard error: {result.err!r}")
+        require_text("standard error", result.err, b"")
 
 
 @fault
@@ -333,8 +349,8 @@ def stdin_unreadable_or_ended(program: str, sanitized: bool) -> None:
         message = error_message("read error on standard input", reason)
         with case(name):
             require(result.status == 1, f"exit status {result.status}")
-            require(result.err == message, f"standard error {result.err!r}, expected {message!r}")
-            require(result.out == out, f"standard output ends {result.out[-200:]!r}, expected {out[-200:]!r}")
+            require_text("standard error", result.err, message)
+            require_text("standard output", result.out, out)
 
 
 @fault
@@ -381,8 +397,8 @@ def unused_input_stays_unread(program: str, sanitized: bool) -> None:
             # The same dialogue without the rest, on a pipe, is the run expected.
             piped = run(program, used)
             require(result.status == piped.status, f"exit status {result.status}, expected {piped.status}")
-            require(result.err == piped.err, f"standard error {result.err!r}, expected {piped.err!r}")
-            require(result.out == piped.out, f"standard output differs; it ends {result.out[-300:]!r}")
+            require_text("standard error", result.err, piped.err)
+            require_text("standard output", result.out, piped.out)
             require(left == rest, f"{len(left)} bytes left unread, {len(rest)} expected;"
                                   f" they begin {left[:40]!r}, expected {rest[:40]!r}")
 
@@ -427,7 +443,7 @@ def reader_closes_early(program: str, sanitized: bool) -> None:
     require(status == -signal.SIGPIPE, f"exit status {status} with SIGPIPE at its default")
     status, err = reader_leaves(program, sigpipe_ignored=True)
     require(status == 1, f"exit status {status} with SIGPIPE ignored")
-    require(err == lost_output(errno.EPIPE), f"standard error: {err!r}")
+    require_text("standard error", err, lost_output(errno.EPIPE))
 
 
 @fault
@@ -436,7 +452,7 @@ def huge_count_refused(program: str, sanitized: bool) -> None:
         result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 256 * MiB, sanitized)
         out = HEAD + note(N - 1) + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode()
         require(result.status == 1, f"count {N}: exit status {result.status}")
-        require(result.out == out, f"count {N}: standard output {result.out!r}")
+        require_text(f"count {N}: standard output", result.out, out)
         require_only_allocator_warnings(result.err, sanitized)
 
 
@@ -448,7 +464,7 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), pointer_bytes(program) * N + N // 2, sanitized)
     line = EDGE_PROMPT_END + f"CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n".encode()
     require(result.status == 1, f"exit status {result.status}")
-    require(result.out.endswith(line), f"standard output ends {result.out[-200:]!r}")
+    require_ending("standard output", result.out, line)
     require_only_allocator_warnings(result.err, sanitized)
 
 
@@ -461,9 +477,8 @@ def long_line_in_little_memory(program: str, sanitized: bool) -> None:
     spare = (pointer_bytes(program) + 1) * N + 4 * MiB
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), spare, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard error {result.err[-300:]!r}")
-    require(result.out.endswith(VISITED_HEADER + b"T, " * N + b"\n" + NO_CYCLE + b"\n"),
-            f"standard output ends {result.out[-200:]!r}")
-    require(result.err == b"", f"standard error: {result.err!r}")
+    require_ending("standard output", result.out, VISITED_HEADER + b"T, " * N + b"\n" + NO_CYCLE + b"\n")
+    require_text("standard error", result.err, b"")
 
 
 @fault
@@ -473,9 +488,8 @@ def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
     N = 1000000
     result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 20 * MiB, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
-    require(result.out.endswith(b"T, \n" + NO_CYCLE + b"\n"),
-            f"standard output ends {result.out[-200:]!r}")
-    require(result.err == b"", f"standard error: {result.err!r}")
+    require_ending("standard output", result.out, b"T, \n" + NO_CYCLE + b"\n")
+    require_text("standard error", result.err, b"")
 
 
 @fault
@@ -527,12 +541,11 @@ def many_lines_of_text(program: str, sanitized: bool) -> None:
     lines = 100000
     result = run(program, b"3\n" + b"abc\n" * lines + b"0 1\n-1 -1\n")
     require(result.status == 0, f"exit status {result.status}")
-    require(result.err == b"", f"standard error: {result.err!r}")
+    require_text("standard error", result.err, b"")
     require(result.out.count(RETRY) == lines, f"{result.out.count(RETRY)} retry messages, expected {lines}")
     require(RETRY * lines + ECHO_HEADER + b"0: 1, \n1: 0, \n2: \n" in result.out,
             "the pair after the text was not taken")
-    require(result.out.endswith(b"T, T, T, \n" + NO_CYCLE + b"\n"),
-            f"standard output ends {result.out[-200:]!r}")
+    require_ending("standard output", result.out, b"T, T, T, \n" + NO_CYCLE + b"\n")
 
 
 def main() -> int:

@@ -8,12 +8,13 @@ WRAPPER, when given, is a command line the program runs under (valgrind, for one
 --trickle: the program runs with MODULE (trickle) preloaded, and the case fails as well unless the
 module reports that it cut at least one read and one write.
 """
-import difflib
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
+
+from support import text_diff
 
 
 def main() -> int:
@@ -38,11 +39,7 @@ def main() -> int:
     if run.stdout != expected:
         ok = False
         print(f"{case.name}: standard output differs (line ends shown as $):")
-        shown = lambda data: [line + "$" for line in data.decode(errors="replace").split("\n")]
-        sys.stdout.writelines(
-            line + "\n"
-            for line in difflib.unified_diff(shown(expected), shown(run.stdout), "expected", "written", lineterm="")
-        )
+        print(text_diff(expected, run.stdout))
     if run.returncode != expected_status:
         ok = False
         print(f"{case.name}: exit status {run.returncode}, expected {expected_status}")
