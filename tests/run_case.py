@@ -23,16 +23,15 @@ def main() -> int:
     expected_status = int(status_file.read_text()) if status_file.exists() else 0
     expected = case.with_suffix(".out").read_bytes()
     given = case.with_suffix(".in").read_bytes()
+    trickle = wrapper[:1] == ["--trickle"]
     with tempfile.TemporaryDirectory() as folder:
-        env = None
-        if wrapper[:1] == ["--trickle"]:
-            report = pathlib.Path(folder, "cut")
-            env = dict(os.environ, LD_PRELOAD=wrapper[1], TRICKLE_REPORT=str(report))
-            wrapper = []
-        run = subprocess.run(wrapper + [program], input=given, capture_output=True, timeout=120, env=env)
-        cut = report.read_text().split() if env and report.exists() else []
+        report = pathlib.Path(folder, "cut")
+        env = dict(os.environ, LD_PRELOAD=wrapper[1], TRICKLE_REPORT=str(report)) if trickle else None
+        command = [program] if trickle else wrapper + [program]
+        run = subprocess.run(command, input=given, capture_output=True, timeout=120, env=env)
+        cut = report.read_text().split() if report.exists() else []
     ok = True
-    missed = [call for call in ("read", "write") if env is not None and call not in cut]
+    missed = [call for call in ("read", "write") if trickle and call not in cut]
     if missed:
         ok = False
         print(f"{case.name}: the preloaded module cut no {' and no '.join(missed)}")

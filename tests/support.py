@@ -1,5 +1,6 @@
-"""What the end-to-end scripts share: the program's fixed texts, the failure
-they report, a bounded read of its output and the run of a script's tests.
+"""What the end-to-end scripts share: the program's fixed texts, the diff
+that shows a text differing, the failure they report, a bounded read of its
+output and the run of a script's tests.
 
 The texts are bytes, as the program writes them; a script that works on
 decoded output decodes them.
