@@ -78,7 +78,9 @@ def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, en
                         child.stdin.write(feed)
                     child.stdin.close()
                 except BrokenPipeError:
-                    pass
+                    # The program stopped reading: the close drops what is left buffered.
+                    with contextlib.suppress(BrokenPipeError):
+                        child.stdin.close()
             threads.append(threading.Thread(target=write))
         peak = [0]
 
