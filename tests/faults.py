@@ -27,7 +27,7 @@ import time
 from dataclasses import dataclass
 
 from support import (ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
-                     read_until, require, run_tests)
+                     read_until, require, run_tests, text_diff)
 
 WAIT_SECONDS = 60
 CASES = pathlib.Path(__file__).resolve().parent / "dialogue"
@@ -65,37 +65,39 @@ def resident_kib(pid: int, field: str = "VmHWM") -> int:
 def run(program: str, feed, *, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=None, preexec_fn=None) -> Run:
     """Runs the program, feeding its input from `feed` (bytes, or a function
     given the pipe) on a thread, and kills it if it outlives the wait."""
-    child = subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
-                             preexec_fn=preexec_fn)
-    err = bytearray()
-    threads = [threading.Thread(target=lambda: err.extend(child.stderr.read()))]
-    if child.stdin is not None:
-        def write() -> None:
-            try:
-                if callable(feed):
-                    feed(child.stdin)
-                else:
-                    child.stdin.write(feed)
-                child.stdin.close()
-            except BrokenPipeError:
-                pass
-        threads.append(threading.Thread(target=write))
-    peak = [0]
+    with subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
+                          preexec_fn=preexec_fn) as child:
+        err = bytearray()
+        threads = [threading.Thread(target=lambda: err.extend(child.stderr.read()))]
+        if child.stdin is not None:
+            def write() -> None:
+                try:
+                    if callable(feed):
+                        feed(child.stdin)
+                    else:
+                        child.stdin.write(feed)
+                    child.stdin.close()
+                except BrokenPipeError:
+                    # The program stopped reading: the close drops what is left buffered.
+                    with contextlib.suppress(BrokenPipeError):
+                        child.stdin.close()
+            threads.append(threading.Thread(target=write))
+        peak = [0]
 
-    def watch() -> None:
-        while child.poll() is None:
-            peak[0] = max(peak[0], resident_kib(child.pid))
-            time.sleep(0.005)
-    threads.append(threading.Thread(target=watch))
-    for thread in threads:
-        thread.start()
-    timer = threading.Timer(WAIT_SECONDS, child.kill)
-    timer.start()
-    out = child.stdout.read() if child.stdout is not None else b""
-    child.wait()
-    timer.cancel()
-    for thread in threads:
-        thread.join()
+        def watch() -> None:
+            while child.poll() is None:
+                peak[0] = max(peak[0], resident_kib(child.pid))
+                time.sleep(0.005)
+        threads.append(threading.Thread(target=watch))
+        for thread in threads:
+            thread.start()
+        timer = threading.Timer(WAIT_SECONDS, child.kill)
+        timer.start()
+        out = child.stdout.read() if child.stdout is not None else b""
+        child.wait()
+        timer.cancel()
+        for thread in threads:
+            thread.join()
     require(child.returncode != -signal.SIGKILL, f"still running after {WAIT_SECONDS} s")
     return Run(child.returncode, out, bytes(err), peak[0])
 
@@ -131,10 +133,26 @@ def case(name: str):
         raise Failed(f"{name}: {failure}") from None
 
 
+def require_text(what: str, written: bytes, expected: bytes) -> None:
+    """Fails unless `written` (standard output or error) is `expected`, showing the two as a diff."""
+    require(written == expected, f"{what} differs (line ends shown as $):\n{text_diff(expected, written)}")
+
+
+def require_ending(what: str, written: bytes, ending: bytes) -> None:
+    """Fails unless `written` ends with `ending`, showing as a diff the ending
+    against as many of the last lines written, the first of them cut to the
+    length of the ending's first."""
+    if not written.endswith(ending):
+        lines = written.split(b"\n")[-(ending.count(b"\n") + 1):]
+        lines[0] = lines[0][max(len(lines[0]) - len(ending.split(b"\n")[0]), 0):]
+        last = b"\n".join(lines)
+        raise Failed(f"the end of {what} differs (line ends shown as $):\n{text_diff(ending, last)}")
+
+
 def require_clean_end(result: Run, out: bytes) -> None:
     require(result.status == 0, f"exit status {result.status}")
-    require(result.err == b"", f"standard error: {result.err!r}")
-    require(result.out == out, f"standard output differs; it ends {result.out[-300:]!r}")
+    require_text("standard error", result.err, b"")
+    require_text("standard output", result.out, out)
 
 
 @contextlib.contextmanager
@@ -148,15 +166,15 @@ def started(program: str, sanitized: bool):
         ours = "allocator_may_return_null=1:quarantine_size_mb=0"
         options = env.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = f"{options}:{ours}" if options else ours
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             env=env)
-    try:
-        yield child
-    except subprocess.TimeoutExpired:
-        raise Failed(f"still running after {WAIT_SECONDS} s")
-    finally:
-        child.kill()
-        child.wait()
+    with subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env) as child:
+        try:
+            yield child
+        except subprocess.TimeoutExpired:
+            raise Failed(f"still running after {WAIT_SECONDS} s")
+        finally:
+            child.kill()
+            child.wait()
 
 
 def finish(child: subprocess.Popen, seen: bytearray, data: bytes = b"") -> Run:
@@ -190,7 +208,7 @@ def stdout_full(program: str, sanitized: bool) -> None:
     with open("/dev/full", "wb") as full:
         result = run(program, TRIANGLE, stdout=full)
         require(result.status == 1, f"exit status {result.status}")
-        require(result.err == lost_output(errno.ENOSPC), f"standard error: {result.err!r}")
+        require_text("standard error", result.err, lost_output(errno.ENOSPC))
         # Standard error full as well: nothing can be told, and the run still ends with status 1.
         both = subprocess.run([program], input=TRIANGLE, stdout=full, stderr=full, timeout=WAIT_SECONDS)
     require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
@@ -240,16 +258,19 @@ def inputs_that_cannot_be_read(program: str) -> list:
         # starts after the hangup would find the end of input instead, so the
         # hangup waits until the program sleeps in its read.
         master, slave = os.openpty()
-        child = subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        os.close(slave)
-        try:
-            os.write(master, b"3\n0 1\n")
-            seen = bytearray()
-            read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
-            wait_until_asleep(child.pid)
-        finally:
-            os.close(master)
-        return finish(child, seen)
+        with subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as child:
+            os.close(slave)
+            try:
+                os.write(master, b"3\n0 1\n")
+                seen = bytearray()
+                read_until(child.stdout, seen, EDGE_PROMPT_END, wait=WAIT_SECONDS, count=2)
+                wait_until_asleep(child.pid)
+            except BaseException:
+                child.kill()
+                raise
+            finally:
+                os.close(master)
+            return finish(child, seen)
 
     piped = run(program, b"3\n0 1\n").out
     second_prompt = piped[:piped.rindex(EDGE_PROMPT_END) + len(EDGE_PROMPT_END)]
@@ -271,8 +292,8 @@ def write_takes_nothing(program: str, sanitized: bool) -> None:
     require(module is not None, "ZERO_WRITE_MODULE must name the built zero_write module")
     result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
     require(result.status == 1, f"exit status {result.status}")
-    require(result.err == lost_output(errno.ENOSPC), f"standard error: {result.err!r}")
-    require(result.out == b"", f"standard output: {result.out!r}")
+    require_text("standard error", result.err, lost_output(errno.ENOSPC))
+    require_text("standard output", result.out, b"")
 
 
 @fault
@@ -284,8 +305,8 @@ def close_fails(program: str, sanitized: bool) -> None:
     require(module is not None, "CLOSE_FAILS_MODULE must name the built close_fails module")
     result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
     require(result.status == 1, f"exit status {result.status}")
-    require(result.err == lost_output(errno.EIO), f"standard error: {result.err!r}")
-    require(result.out == expected("triangle"), f"standard output ends {result.out[-200:]!r}")
+    require_text("standard error", result.err, lost_output(errno.EIO))
+    require_text("standard output", result.out, expected("triangle"))
 
 
 @fault
@@ -310,12 +331,12 @@ def input_file_is_output_file(program: str, sanitized: bool) -> None:
             pathlib.Path(path).write_bytes(TRIANGLE)
             result = start(path)
             require(result.status == 1, f"exit status {result.status}")
-            require(result.err == b"cyclefinder: input file is output file\n", f"standard error: {result.err!r}")
+            require_text("standard error", result.err, b"cyclefinder: input file is output file\n")
             require(pathlib.Path(path).read_bytes() == TRIANGLE, "the file was changed")
     with open(os.devnull, "r+b") as null, case("/dev/null on both"):
         result = run(program, None, stdin=null, stdout=null)
         require(result.status == 0, f"exit status {result.status}")
-        require(result.err == b"", f"standard error: {result.err!r}")
+        require_text("standard error", result.err, b"")
 
 
 @fault
@@ -330,8 +351,8 @@ def stdin_unreadable_or_ended(program: str, sanitized: bool) -> None:
         message = error_message("read error on standard input", reason)
         with case(name):
             require(result.status == 1, f"exit status {result.status}")
-            require(result.err == message, f"standard error {result.err!r}, expected {message!r}")
-            require(result.out == out, f"standard output ends {result.out[-200:]!r}, expected {out[-200:]!r}")
+            require_text("standard error", result.err, message)
+            require_text("standard output", result.out, out)
 
 
 @fault
@@ -378,8 +399,8 @@ def unused_input_stays_unread(program: str, sanitized: bool) -> None:
             # The same dialogue without the rest, on a pipe, is the run expected.
             piped = run(program, used)
             require(result.status == piped.status, f"exit status {result.status}, expected {piped.status}")
-            require(result.err == piped.err, f"standard error {result.err!r}, expected {piped.err!r}")
-            require(result.out == piped.out, f"standard output differs; it ends {result.out[-300:]!r}")
+            require_text("standard error", result.err, piped.err)
+            require_text("standard output", result.out, piped.out)
             require(left == rest, f"{len(left)} bytes left unread, {len(rest)} expected;"
                                   f" they begin {left[:40]!r}, expected {rest[:40]!r}")
 
@@ -397,20 +418,24 @@ def reader_leaves(program: str, sigpipe_ignored: bool) -> tuple:
     """Feeds pairs without end, reads 64 KiB of the output, closes the pipe
     and gives the exit status and standard error."""
     # This interpreter ignores SIGPIPE; restoring signals gives the child the default.
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             restore_signals=not sigpipe_ignored)
-    feeder = threading.Thread(target=feed_pairs_without_end, args=(child.stdin,))
-    feeder.start()
-    child.stdout.read(1 << 16)
-    child.stdout.close()
-    try:
-        status = child.wait(timeout=WAIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        child.kill()
-        raise Failed(f"still running {WAIT_SECONDS} s after its reader left")
-    finally:
-        feeder.join()
-    return status, child.stderr.read()
+    with subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          restore_signals=not sigpipe_ignored) as child:
+        feeder = threading.Thread(target=feed_pairs_without_end, args=(child.stdin,))
+        feeder.start()
+        child.stdout.read(1 << 16)
+        child.stdout.close()
+        try:
+            status = child.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            raise Failed(f"still running {WAIT_SECONDS} s after its reader left")
+        finally:
+            feeder.join()
+            # The feeder's last write failed, and what it left buffered would fail again at the close.
+            with contextlib.suppress(BrokenPipeError):
+                child.stdin.close()
+        return status, child.stderr.read()
 
 
 @fault
@@ -420,7 +445,7 @@ def reader_closes_early(program: str, sanitized: bool) -> None:
     require(status == -signal.SIGPIPE, f"exit status {status} with SIGPIPE at its default")
     status, err = reader_leaves(program, sigpipe_ignored=True)
     require(status == 1, f"exit status {status} with SIGPIPE ignored")
-    require(err == lost_output(errno.EPIPE), f"standard error: {err!r}")
+    require_text("standard error", err, lost_output(errno.EPIPE))
 
 
 @fault
@@ -429,7 +454,7 @@ def huge_count_refused(program: str, sanitized: bool) -> None:
         result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 256 * MiB, sanitized)
         out = HEAD + note(N - 1) + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode()
         require(result.status == 1, f"count {N}: exit status {result.status}")
-        require(result.out == out, f"count {N}: standard output {result.out!r}")
+        require_text(f"count {N}: standard output", result.out, out)
         require_only_allocator_warnings(result.err, sanitized)
 
 
@@ -441,7 +466,7 @@ def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), pointer_bytes(program) * N + N // 2, sanitized)
     line = EDGE_PROMPT_END + f"CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n".encode()
     require(result.status == 1, f"exit status {result.status}")
-    require(result.out.endswith(line), f"standard output ends {result.out[-200:]!r}")
+    require_ending("standard output", result.out, line)
     require_only_allocator_warnings(result.err, sanitized)
 
 
@@ -454,9 +479,8 @@ def long_line_in_little_memory(program: str, sanitized: bool) -> None:
     spare = (pointer_bytes(program) + 1) * N + 4 * MiB
     result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), spare, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard error {result.err[-300:]!r}")
-    require(result.out.endswith(VISITED_HEADER + b"T, " * N + b"\n" + NO_CYCLE + b"\n"),
-            f"standard output ends {result.out[-200:]!r}")
-    require(result.err == b"", f"standard error: {result.err!r}")
+    require_ending("standard output", result.out, VISITED_HEADER + b"T, " * N + b"\n" + NO_CYCLE + b"\n")
+    require_text("standard error", result.err, b"")
 
 
 @fault
@@ -469,9 +493,8 @@ def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
     spare = 20 * MiB * pointer_bytes(program) // 8
     result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), spare, sanitized)
     require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
-    require(result.out.endswith(b"T, \n" + NO_CYCLE + b"\n"),
-            f"standard output ends {result.out[-200:]!r}")
-    require(result.err == b"", f"standard error: {result.err!r}")
+    require_ending("standard output", result.out, b"T, \n" + NO_CYCLE + b"\n")
+    require_text("standard error", result.err, b"")
 
 
 @fault
@@ -523,12 +546,11 @@ def many_lines_of_text(program: str, sanitized: bool) -> None:
     lines = 100000
     result = run(program, b"3\n" + b"abc\n" * lines + b"0 1\n-1 -1\n")
     require(result.status == 0, f"exit status {result.status}")
-    require(result.err == b"", f"standard error: {result.err!r}")
+    require_text("standard error", result.err, b"")
     require(result.out.count(RETRY) == lines, f"{result.out.count(RETRY)} retry messages, expected {lines}")
     require(RETRY * lines + ECHO_HEADER + b"0: 1, \n1: 0, \n2: \n" in result.out,
             "the pair after the text was not taken")
-    require(result.out.endswith(b"T, T, T, \n" + NO_CYCLE + b"\n"),
-            f"standard output ends {result.out[-200:]!r}")
+    require_ending("standard output", result.out, b"T, T, T, \n" + NO_CYCLE + b"\n")
 
 
 def main() -> int:

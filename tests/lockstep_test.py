@@ -33,18 +33,19 @@ def reach(program: subprocess.Popen, seen: bytearray, wanted: bytes) -> None:
 
 
 def lockstep(path: str) -> None:
-    program = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    seen = bytearray()
-    try:
-        for wanted, answer in DIALOGUE:
-            if wanted is not None:
-                reach(program, seen, wanted)
-            program.stdin.write(answer)
-            program.stdin.flush()
-        reach(program, seen, CYCLE + b"\n")
-        status = program.wait(timeout=WAIT_SECONDS)
-    finally:
-        program.kill()
+    with subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as program:
+        seen = bytearray()
+        try:
+            for wanted, answer in DIALOGUE:
+                if wanted is not None:
+                    reach(program, seen, wanted)
+                program.stdin.write(answer)
+                program.stdin.flush()
+            reach(program, seen, CYCLE + b"\n")
+            status = program.wait(timeout=WAIT_SECONDS)
+        finally:
+            program.kill()
+            program.wait()
     require(status == 0, f"exit status {status}")
 
 

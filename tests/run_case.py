@@ -3,12 +3,18 @@
 byte, with CASE.out, and its exit status with CASE.status (0 when absent).
 
 usage: run_case.py PROGRAM CASE [WRAPPER...]
-WRAPPER, when given, is a command line the program runs under (valgrind, or env with LD_PRELOAD).
+       run_case.py PROGRAM CASE --trickle MODULE
+WRAPPER, when given, is a command line the program runs under (valgrind, for one).
+--trickle: the program runs with MODULE (trickle) preloaded, and the case fails as well unless the
+module reports that it cut at least one read and one write.
 """
-import difflib
+import os
 import pathlib
 import subprocess
 import sys
+import tempfile
+
+from support import text_diff
 
 
 def main() -> int:
@@ -17,16 +23,22 @@ def main() -> int:
     expected_status = int(status_file.read_text()) if status_file.exists() else 0
     expected = case.with_suffix(".out").read_bytes()
     given = case.with_suffix(".in").read_bytes()
-    run = subprocess.run(wrapper + [program], input=given, capture_output=True, timeout=120)
+    trickle = wrapper[:1] == ["--trickle"]
+    with tempfile.TemporaryDirectory() as folder:
+        report = pathlib.Path(folder, "cut")
+        env = dict(os.environ, LD_PRELOAD=wrapper[1], TRICKLE_REPORT=str(report)) if trickle else None
+        command = [program] if trickle else wrapper + [program]
+        run = subprocess.run(command, input=given, capture_output=True, timeout=120, env=env)
+        cut = report.read_text().split() if report.exists() else []
     ok = True
+    missed = [call for call in ("read", "write") if trickle and call not in cut]
+    if missed:
+        ok = False
+        print(f"{case.name}: the preloaded module cut no {' and no '.join(missed)}")
     if run.stdout != expected:
         ok = False
         print(f"{case.name}: standard output differs (line ends shown as $):")
-        shown = lambda data: [line + "$" for line in data.decode(errors="replace").split("\n")]
-        sys.stdout.writelines(
-            line + "\n"
-            for line in difflib.unified_diff(shown(expected), shown(run.stdout), "expected", "written", lineterm="")
-        )
+        print(text_diff(expected, run.stdout))
     if run.returncode != expected_status:
         ok = False
         print(f"{case.name}: exit status {run.returncode}, expected {expected_status}")

@@ -1,13 +1,23 @@
 #!/usr/bin/env python3
 """Shows what failed in a gate of ./check that builds: each failing test's
 own output, from the results CTest wrote (FOLDER/junit.xml), without the
-banner GoogleTest prints around a test, and an output already shown named,
-not repeated; or, where the configure or build step failed, that step's
-messages without the progress lines. Each is cut to its first 20 and last 10
-lines, each line to 500 characters, with control characters shown as ^X.
+banner GoogleTest prints around a test and without the tests that passed
+inside it, and an output already shown named, not repeated; or, where the
+configure or build step failed, that step's messages without the progress
+lines. Each is cut to its first 20 and last 10 lines, each line to 500
+characters, with control characters shown as ^X.
 
-usage: show_failures.py LOG [FOLDER]
+With --shown, FILE keeps the failing tests' outputs from one gate to the
+next (./check empties it when a run starts): the tests that fail as a test
+of the same name did in an earlier gate of the run, with the same output,
+are named in one line for that gate. Outputs are compared without test
+times and with the build folder's path taken out.
+
+usage: show_failures.py LOG [FOLDER] [--gate NAME --shown FILE]
 """
+import argparse
+import json
+import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -33,11 +43,28 @@ def show(lines, indent):
 
 
 def output_lines(text):
-    """A test's output as lines, without GoogleTest's banner."""
+    """A test's output as lines, without GoogleTest's banner or the tests
+    that passed (each from its RUN line to its OK line)."""
     lines = text.rstrip("\n").split("\n") if text.strip() else []
     if any(line.startswith("[ RUN      ] ") for line in lines):
-        lines = [line for line in lines if not GTEST_BANNER.match(line)]
+        kept, start = [], None
+        for line in lines:
+            if line.startswith("[ RUN      ] "):
+                start = len(kept)
+            elif line.startswith("[       OK ] ") and start is not None:
+                del kept[start:]
+                start = None
+                continue
+            kept.append(line)
+        lines = [line for line in kept if not GTEST_BANNER.match(line)]
     return tuple(lines)
+
+
+def comparable(lines, folder):
+    """The lines as outputs are compared: without GoogleTest's times and
+    with the build folder's path (which differs from gate to gate) replaced."""
+    path = re.compile(re.escape(os.path.abspath(folder)) + r"(?![\w.-])")
+    return tuple(path.sub("BUILD", re.sub(r" \(\d+ ms\)$", "", line)) for line in lines)
 
 
 def failed_tests(log):
@@ -62,32 +89,64 @@ def test_results(folder):
         return None
 
 
+def read_shown(path):
+    """The failures shown by earlier gates of this run: (gate, test, output)."""
+    try:
+        with open(path) as file:
+            return [(gate, test, tuple(lines)) for gate, test, lines in json.load(file)]
+    except (OSError, ValueError):
+        return []
+
+
 def main() -> int:
-    log_path, folder = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else ""
-    with open(log_path, errors="replace") as log_file:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("log")
+    parser.add_argument("folder", nargs="?", default="")
+    parser.add_argument("--gate", default="")
+    parser.add_argument("--shown", help="the file that keeps failures from gate to gate")
+    args = parser.parse_args()
+    with open(args.log, errors="replace") as log_file:
         log = log_file.read().split("\n")
     failures = failed_tests(log)
-    results = test_results(folder)
+    results = test_results(args.folder)
     if failures and results is not None:
         outputs = {case.get("name"): output_lines(case.findtext("system-out") or "")
                    for case in results.iter("testcase")}
+        earlier = read_shown(args.shown) if args.shown else []
+        keys = {name: comparable(outputs.get(name, ()), args.folder) for name, _ in failures}
+        # For each earlier gate, the tests that fail here as they did there.
+        as_before = {}
+        for name, reason in failures:
+            gate = next((gate for gate, test, lines in earlier if test == name and lines == keys[name]), None)
+            if keys[name] and gate is not None:
+                as_before.setdefault(gate, []).append((name, reason))
+        for gate, tests in as_before.items():
+            named = ", ".join(name if reason == "Failed" else f"{name} ({reason})" for name, reason in tests)
+            print(f"  {named}: failed as in {gate}, with the same output")
+        repeated = {name for tests in as_before.values() for name, _ in tests}
         first_with = {}
         for name, reason in failures:
-            lines = outputs.get(name, ())
+            lines, key = outputs.get(name, ()), keys[name]
+            if name in repeated:
+                continue
             if not lines:
                 print(f"  {name} ({reason}): no output")
-            elif lines in first_with:
-                print(f"  {name} ({reason}): the same output as {first_with[lines]}")
+            elif key in first_with:
+                print(f"  {name} ({reason}): the same output as {first_with[key]}")
             else:
-                first_with[lines] = name
+                first_with[key] = name
                 print(f"  {name} ({reason}):")
                 show(list(lines), "    ")
-        print(f"  {len(failures)} of {results.get('tests')} tests failed; their whole output is in {log_path}")
+        print(f"  {len(failures)} of {results.get('tests')} tests failed; their whole output is in {args.log}")
+        if args.shown:
+            earlier += [(args.gate, name, keys[name]) for name, _ in failures]
+            with open(args.shown, "w") as file:
+                json.dump(earlier, file)
     else:
         steps = [i for i, line in enumerate(log) if line.startswith("Executing workflow step ")]
         step = log[steps[-1] if steps else 0:]
         show([line for line in step if not PROGRESS.match(line)], "  ")
-        print(f"  all of it is in {log_path}")
+        print(f"  all of it is in {args.log}")
     return 0
 
 

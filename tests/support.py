@@ -1,9 +1,11 @@
-"""What the end-to-end scripts share: the program's fixed texts, the failure
-they report, a bounded read of its output and the run of a script's tests.
+"""What the end-to-end scripts share: the program's fixed texts, the diff
+that shows a text differing, the failure they report, a bounded read of its
+output and the run of a script's tests.
 
 The texts are bytes, as the program writes them; a script that works on
 decoded output decodes them.
 """
+import difflib
 import os
 import select
 import time
@@ -27,6 +29,16 @@ def note(last: int) -> bytes:
 
 def edge_prompt(last: int) -> bytes:
     return b"\nEnter 2 vertex IDs (an edge pair), each between 0 and %d " % last + EDGE_PROMPT_END
+
+
+def text_diff(expected: bytes, written: bytes) -> str:
+    """The written text against the expected one as a unified diff, with each
+    line's end shown as $ and a line past 1000 characters cut there."""
+    def shown(data: bytes) -> list:
+        lines = data.decode(errors="replace").split("\n")
+        return [line + "$" if len(line) <= 1000 else f"{line[:1000]} [{len(line) - 1000} more characters]"
+                for line in lines]
+    return "\n".join(difflib.unified_diff(shown(expected), shown(written), "expected", "written", lineterm=""))
 
 
 class Failed(Exception):

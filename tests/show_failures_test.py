@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Runs show_failures.py on the logs and results of two made-up gates of one
+run and checks what it shows: a failing test's output once, a test of the
+same gate with the same output named, GoogleTest's passing tests left out,
+and, under the later gate, the tests that fail as in the earlier one with
+the same output (times and build folders aside) named in one line.
+
+usage: show_failures_test.py
+"""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import xml.sax.saxutils
+
+from support import require, run_tests
+
+SCRIPT = pathlib.Path(__file__).resolve().parent / "show_failures.py"
+DIFF = "--- expected\n+++ written\n-AddEdge: a self-referencing loop$\n+AddEdge: a self-refrencing loop$\n"
+
+
+def unit_output(time: int, *passing: str) -> str:
+    """A GoogleTest run of Graph.Refuses failing (in `time` ms) after the `passing` tests."""
+    runs = "".join(f"[ RUN      ] {name}\nsome output\n[       OK ] {name} (3 ms)\n" for name in passing)
+    return ("Running main() from gtest_main.cc\n[==========] Running 1 test.\n" + runs
+            + "[ RUN      ] Graph.Refuses\ngraph_test.cpp:98: Failure\n"
+            + f"[  FAILED  ] Graph.Refuses ({time} ms)\n[==========] 1 test ran.\n")
+
+
+def write_gate(folder: pathlib.Path, outputs: dict) -> pathlib.Path:
+    """Writes FOLDER/junit.xml with each test of `outputs` failing with its
+    output, and the log CTest would write; gives the log's path."""
+    folder.mkdir()
+    cases = "".join(f'<testcase name="{name}" status="fail"><system-out>{xml.sax.saxutils.escape(out)}'
+                    "</system-out></testcase>" for name, out in outputs.items())
+    (folder / "junit.xml").write_text(f'<testsuite tests="{len(outputs) + 5}">{cases}</testsuite>')
+    failed = "".join(f"\t{number} - {name} (Failed)\n" for number, name in enumerate(outputs, 1))
+    log = folder / "check.log"
+    log.write_text(f"0% tests passed\n\nThe following tests FAILED:\n{failed}Errors while running CTest\n")
+    return log
+
+
+def show(log: pathlib.Path, gate: str, shown: pathlib.Path) -> str:
+    run = subprocess.run([sys.executable, SCRIPT, log, log.parent, "--gate", gate, "--shown", shown],
+                         capture_output=True, text=True, check=False)
+    require(run.returncode == 0 and run.stderr == "", f"status {run.returncode}, standard error {run.stderr!r}")
+    return run.stdout
+
+
+def two_gates() -> None:
+    with tempfile.TemporaryDirectory() as temporary:
+        top = pathlib.Path(temporary)
+        shown = top / "shown.json"
+        saved = lambda folder: f"session 0 fails; its input is in {top / folder}/tests/failure.in\n"
+        suite = show(write_gate(top / "build", {
+            "Graph.Refuses": unit_output(9, "Graph.Adds"),
+            "dialogue.refusals": DIFF,
+            "memcheck.refusals": DIFF,
+            "memcheck.unit_tests": unit_output(40, "Input.Reads", "Output.Writes"),
+            "random_sessions": saved("build"),
+        }), "suite", shown)
+        sanitize = show(write_gate(top / "build-sanitize", {
+            "Graph.Refuses": unit_output(2),
+            "dialogue.refusals": DIFF,
+            "random_sessions": saved("build-sanitize"),
+            "faults.new": "only here\n",
+        }), "sanitize", shown)
+        for expected in ["  memcheck.refusals (Failed): the same output as dialogue.refusals\n",
+                         "  memcheck.unit_tests (Failed): the same output as Graph.Refuses\n"]:
+            require(expected in suite, f"the suite gate shows no line {expected!r}: {suite!r}")
+        require("Graph.Adds" not in suite and "Input.Reads" not in suite,
+                f"the suite gate shows tests that passed: {suite!r}")
+        require(suite.count("self-refrencing") == 1, f"the suite gate shows the diff not once: {suite!r}")
+        named = "  Graph.Refuses, dialogue.refusals, random_sessions: failed as in suite, with the same output\n"
+        require(sanitize.startswith(named), f"the sanitize gate begins {sanitize[:200]!r}")
+        require("self-refrencing" not in sanitize and "graph_test" not in sanitize and "session 0" not in sanitize,
+                f"the sanitize gate shows again what the suite gate showed: {sanitize!r}")
+        require("  faults.new (Failed):\n    only here\n" in sanitize,
+                f"the sanitize gate does not show its own failure: {sanitize!r}")
+
+
+def main() -> int:
+    return run_tests({"two gates": two_gates})
+
+
+if __name__ == "__main__":
+    sys.exit(main())
