@@ -109,7 +109,7 @@ endforeach()
 
 # Position-independent code is a property of the targets, the same in every
 # build type: left to the packager where any flag given speaks of it
-# (-fPIE, -fno-pie, -no-pie, dpkg's no-pie specs).
+# (-fPIE, -fno-pie, -no-pie, or a GCC specs file of dpkg's that turns PIE off).
 set(cyclefinder_pie OFF)
 if(CYCLEFINDER_HARDENING AND NOT dpkg_off_pie AND NOT all_given MATCHES "[ ,]-f(no-)?(pie|PIE|pic|PIC)[ ,]|[ ,]-(no-)?pie[ ,]|no-pie")
   check_pie_supported()

@@ -284,13 +284,20 @@ def inputs_that_cannot_be_read(program: str) -> list:
             ("a terminal that hangs up", terminal_hangs_up, second_prompt, errno.EIO)]
 
 
+def run_with_module(program: str, name: str) -> Run:
+    """Runs the triangle with the built module `name` preloaded; NAME_MODULE
+    (ZERO_WRITE_MODULE, say) in the environment names its file."""
+    variable = f"{name.upper()}_MODULE"
+    module = os.environ.get(variable)
+    require(module is not None, f"{variable} must name the built {name} module")
+    return run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
+
+
 @fault
 def write_takes_nothing(program: str, sanitized: bool) -> None:
-    # A write(2) that returns 0 without an error, preloaded from zero_write
-    # (ZERO_WRITE_MODULE names it): no progress, so the device is taken for full.
-    module = os.environ.get("ZERO_WRITE_MODULE")
-    require(module is not None, "ZERO_WRITE_MODULE must name the built zero_write module")
-    result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
+    # A write(2) that returns 0 without an error, preloaded from zero_write:
+    # no progress, so the device is taken for full.
+    result = run_with_module(program, "zero_write")
     require(result.status == 1, f"exit status {result.status}")
     require_text("standard error", result.err, lost_output(errno.ENOSPC))
     require_text("standard output", result.out, b"")
@@ -299,11 +306,9 @@ def write_takes_nothing(program: str, sanitized: bool) -> None:
 @fault
 def close_fails(program: str, sanitized: bool) -> None:
     # A file system may report a lost write only when the file is closed
-    # (NFS, a quota): with close_fails preloaded (CLOSE_FAILS_MODULE names
-    # it), closing standard output fails with EIO after the whole dialogue.
-    module = os.environ.get("CLOSE_FAILS_MODULE")
-    require(module is not None, "CLOSE_FAILS_MODULE must name the built close_fails module")
-    result = run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
+    # (NFS, a quota): with close_fails preloaded, closing standard output
+    # fails with EIO after the whole dialogue.
+    result = run_with_module(program, "close_fails")
     require(result.status == 1, f"exit status {result.status}")
     require_text("standard error", result.err, lost_output(errno.EIO))
     require_text("standard output", result.out, expected("triangle"))

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
@@ -14,6 +13,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "thread_io.h"
 
 namespace {
 
@@ -47,19 +48,6 @@ class InputFile {
  private:
   int fd;
 };
-
-// The read(2) calls this thread has made, as Linux counts them when it
-// keeps per-task I/O accounting (/proc/thread-self/io).
-long readCallsOfThisThread() {
-  std::ifstream io("/proc/thread-self/io");
-  for (std::string field; io >> field;) {
-    long count = 0;
-    io >> count;
-    if (field == "syscr:") return count;
-  }
-  ADD_FAILURE() << "no syscr in /proc/thread-self/io";
-  return 0;
-}
 
 }  // namespace
 
@@ -213,11 +201,11 @@ TEST(Input, StandardInputReadsWholeBuffers) {
   ASSERT_EQ(::dup2(file.descriptor(), STDIN_FILENO), STDIN_FILENO);
   Input& in = standardInput();
   in.clear();
-  const long readsBefore = readCallsOfThisThread();
+  const long readsBefore = ioCallsOfThisThread("syscr");
   in.skipLine();
   int num = 0;
   const bool read = in.readInteger(num);
-  const long reads = readCallsOfThisThread() - readsBefore;
+  const long reads = ioCallsOfThisThread("syscr") - readsBefore;
   in.skipLine();  // to the end, so that nothing is left to hand back
   in.clear();
   ::dup2(saved, STDIN_FILENO);

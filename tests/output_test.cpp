@@ -13,13 +13,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "output_capture.h"
+#include "thread_io.h"
 
 namespace {
 
@@ -64,19 +64,6 @@ class RecordedWrites {
  private:
   int ends[2] = {-1, -1};
 };
-
-// The write(2) calls this thread has made, as Linux counts them when it
-// keeps per-task I/O accounting (/proc/thread-self/io).
-long writeCallsOfThisThread() {
-  std::ifstream io("/proc/thread-self/io");
-  for (std::string field; io >> field;) {
-    long count = 0;
-    io >> count;
-    if (field == "syscw:") return count;
-  }
-  ADD_FAILURE() << "no syscw in /proc/thread-self/io";
-  return 0;
-}
 
 }  // namespace
 
@@ -239,13 +226,13 @@ TEST(Output, GoesOnAfterInterruptedWrites) {
   std::vector<char> storage(line.size() + 1);
   Output out(pipeEnds[1], storage.data(), storage.size());
   out << line;
-  const long writesBefore = writeCallsOfThisThread();
+  const long writesBefore = ioCallsOfThisThread("syscw");
   itimerval often{{0, 100}, {0, 100}};
   ::setitimer(ITIMER_REAL, &often, nullptr);
   out << endLine;
   itimerval off{};
   ::setitimer(ITIMER_REAL, &off, nullptr);
-  const long writes = writeCallsOfThisThread() - writesBefore;
+  const long writes = ioCallsOfThisThread("syscw") - writesBefore;
   ::sigaction(SIGALRM, &previous, nullptr);
   ::close(pipeEnds[1]);
   reader.join();
