@@ -3,26 +3,25 @@
 #include <cstddef>
 
 // Input reads the dialogue's integers from a file descriptor, through a
-// buffer refilled by one read(2) of what the descriptor has ready, so that a
-// terminal or a pipe is answered as soon as a line arrives. Reading takes
-// time proportional to the input, and no memory beyond the buffer it is
-// given. An integer is read as formatted extraction reads one: white space
-// (blank, \t, \n, \v, \f, \r) is skipped, then an optional sign and the
-// digits are taken. With no digit the read fails and stores 0; beyond the
-// 32-bit range it fails and stores the nearest end. A read that fails, or
-// any read while the input has failed or ended, leaves the input failed
-// until clear(). The end of input is the normal end. A read the system
-// refuses (a directory, a closed descriptor, a terminal that hung up) ends
-// the run with the reason on standard error, since taking it for the end
-// would report a failure as a completed run. When the Input goes away,
-// input read ahead but not used is handed back: a seekable descriptor's
-// offset returns to just past the last byte used, so that whatever reads it
-// next (as in `{ cyclefinder; cat; } < file`) starts there.
+// buffer it is given. Reading takes time proportional to the input, and no
+// memory beyond the buffer. An integer is read as formatted extraction reads
+// one: white space (blank, \t, \n, \v, \f, \r) is skipped, then an optional
+// sign and the digits are taken. With no digit the read fails and stores 0;
+// beyond the 32-bit range it fails and stores the nearest end. A read that
+// fails, or that meets the end of input, leaves the input failed or ended
+// until clear(), and until then nothing more is read. The end of input is
+// the normal end. A read the system refuses (a directory, a closed
+// descriptor, a terminal that hung up) ends the run with the reason on
+// standard error, since taking it for the end would report a failure as a
+// completed run.
 class Input {
  public:
   // Reads into the `capacity` bytes at `storage`, which outlive the Input.
   constexpr Input(int fileDescriptor, char* storage, std::size_t capacity)
       : fd(fileDescriptor), buffer(storage), bufferSize(capacity), next(storage), end(storage) {}
+  // Hands back input read ahead but not used: a seekable descriptor's
+  // offset returns to just past the last byte used, so that whatever reads
+  // it next (as in `{ cyclefinder; cat; } < file`) starts there.
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -31,7 +30,8 @@ class Input {
   // read failed. An input already failed or ended reads nothing and leaves
   // num as it was.
   bool readInteger(int& num);
-  // Discards input up to and including the next newline, or to the end.
+  // Discards input up to and including the next newline, or to the end;
+  // an input that has ended reads nothing.
   void skipLine();
   // Forgets a failure and the end of input, so that reading starts again.
   void clear() { failed = ended = false; }
@@ -45,6 +45,8 @@ class Input {
     if (next == end && (ended || !refill())) return noByte;
     return static_cast<unsigned char>(*next);
   }
+  // One read(2) of what the descriptor has ready, so that a terminal or a
+  // pipe is answered as soon as a line arrives.
   bool refill();
 
   int fd;

@@ -14,7 +14,10 @@ namespace {
 
 // Whether standard input and standard output are one regular file, which
 // the dialogue would read back as its own input (or write over before
-// reading): cat refuses the same.
+// reading). cat refuses this only while input is left to read, since it
+// writes only what it has read; the dialogue writes every prompt before its
+// read, so even a file read to its end would be fed by the program's own
+// output.
 bool inputIsOutput() {
   struct stat in {};
   struct stat out {};
@@ -24,7 +27,7 @@ bool inputIsOutput() {
 
 // Reads one integer, after making sure that whatever the dialogue has asked
 // is on the screen.
-bool readInteger(int& num) {
+bool flushAndRead(int& num) {
   standardOutput().flush();
   return standardInput().readInteger(num);
 }
@@ -36,7 +39,7 @@ bool readInteger(int& num) {
 int getIntegerInput() {
   Input& in = standardInput();
   int num = 0;
-  while (!readInteger(num)) {
+  while (!flushAndRead(num)) {
     if (in.atEnd()) return -1;
     in.clear();
     in.skipLine();
@@ -56,7 +59,7 @@ int main() {
   int N = 5;
   // Read once, without retry: a count that fails (text, or outside int's range)
   // leaves standard input failed, and the first edge read retries.
-  readInteger(N);
+  flushAndRead(N);
   // Computed wide, so that the smallest count still prints its true N-1.
   const long long lastId = static_cast<long long>(N) - 1;
   out << "NOTE: All vertex IDs must be from zero to " << lastId << " (inclusive)" << endLine;

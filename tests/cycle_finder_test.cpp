@@ -212,6 +212,23 @@ TEST(CycleFinder, SelfLoopAtTheRootIsACycle) {
   EXPECT_TRUE(analysis.hasCycles);
 }
 
+// A search entered from a vertex takes that vertex, visited, for the way
+// back at its root as at any depth; entered from no vertex, the same
+// neighbour closes a cycle. The analysis itself enters every root from no
+// vertex, so only dfs, called again on a visited graph, shows the root's rule.
+TEST(CycleFinder, TakesTheVertexItCameFromAsTheWayBack) {
+  Graph g(2);
+  addEdges(g, {{0, 1}});
+  std::optional<CycleFinder> c;
+  outputOf([&] { c.emplace(&g); });
+  ASSERT_FALSE(c->hasCycles());
+  EXPECT_EQ(outputOf([&] { c->dfs(&g, 1, 0); }),
+            "getAdjVertices() find vertices adjacent to 1: 0, \n");
+  EXPECT_FALSE(c->hasCycles());
+  outputOf([&] { c->dfs(&g, 1, CycleFinder::noVertex); });
+  EXPECT_TRUE(c->hasCycles());
+}
+
 TEST(CycleFinder, RefusesAnOutOfRangeStart) {
   Graph g(3);
   addEdges(g, {{0, 1}});
@@ -255,30 +272,40 @@ TEST(CycleFinder, RefusesNeighboursItHoldsNoFlagFor) {
   EXPECT_TRUE(overTwo->hasCycles());
 }
 
+// A path of a million vertices, then the same path closed into a ring: each
+// search goes a million deep, and each writes its whole trace, which is
+// compared line for line.
 TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
   constexpr int N = 1000000;
   runOnDefaultStack([] {
     Graph g(N);
     bool pathHasCycles = true;
     bool ringHasCycles = false;
-    std::string written;
     outputOf([&] {
       for (int vid = 0; vid + 1 < N; ++vid) g.addEdge(vid, vid + 1);
-      written = outputOf([&] { pathHasCycles = CycleFinder(&g).hasCycles(); });
+    });
+    const std::string written = outputOf([&] {
+      pathHasCycles = CycleFinder(&g).hasCycles();
       g.addEdge(N - 1, 0);
       ringHasCycles = CycleFinder(&g).hasCycles();
     });
     EXPECT_FALSE(pathHasCycles);
     EXPECT_TRUE(ringHasCycles);
 
-    std::vector<std::string> trace{"0: 1, "};
-    for (int vid = 1; vid < N; ++vid) {
-      trace.push_back(std::to_string(vid) + ": " + std::to_string(vid - 1) + ", " +
-                      (vid + 1 < N ? std::to_string(vid + 1) + ", " : ""));
-    }
+    // The ring's lists differ from the path's at its two ends only.
+    const auto trace = [](bool ring) {
+      std::vector<std::string> lines{ring ? "0: 1, " + std::to_string(N - 1) + ", " : "0: 1, "};
+      for (int vid = 1; vid < N; ++vid) {
+        const int next = vid + 1 < N ? vid + 1 : ring ? 0 : -1;
+        lines.push_back(std::to_string(vid) + ": " + std::to_string(vid - 1) + ", " +
+                        (next >= 0 ? std::to_string(next) + ", " : ""));
+      }
+      return lines;
+    };
     std::string report;
     for (int vid = 0; vid < N; ++vid) report += "T, ";
-    const std::string expected = expectedOutput(trace, report);
+    const std::string expected =
+        expectedOutput(trace(false), report) + expectedOutput(trace(true), report);
     if (written != expected) {
       const auto at = static_cast<std::size_t>(
           std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -

@@ -25,6 +25,7 @@ import tempfile
 import threading
 import time
 from dataclasses import dataclass
+from typing import Callable
 
 from support import (ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
                      read_until, require, run_tests, text_diff)
@@ -284,13 +285,18 @@ def inputs_that_cannot_be_read(program: str) -> list:
             ("a terminal that hangs up", terminal_hangs_up, second_prompt, errno.EIO)]
 
 
-def run_with_module(program: str, name: str) -> Run:
-    """Runs the triangle with the built module `name` preloaded; NAME_MODULE
-    (ZERO_WRITE_MODULE, say) in the environment names its file."""
+def module_environment(name: str, **settings: str) -> dict:
+    """The environment that preloads the built module `name`, whose file
+    NAME_MODULE (ZERO_WRITE_MODULE, say) names, with `settings` added."""
     variable = f"{name.upper()}_MODULE"
     module = os.environ.get(variable)
     require(module is not None, f"{variable} must name the built {name} module")
-    return run(program, TRIANGLE, env=dict(os.environ, LD_PRELOAD=module))
+    return dict(os.environ, LD_PRELOAD=module, **settings)
+
+
+def run_with_module(program: str, name: str, **settings: str) -> Run:
+    """Runs the triangle with the built module `name` preloaded."""
+    return run(program, TRIANGLE, env=module_environment(name, **settings))
 
 
 @fault
@@ -307,11 +313,13 @@ def write_takes_nothing(program: str, sanitized: bool) -> None:
 def close_fails(program: str, sanitized: bool) -> None:
     # A file system may report a lost write only when the file is closed
     # (NFS, a quota): with close_fails preloaded, closing standard output
-    # fails with EIO after the whole dialogue.
-    result = run_with_module(program, "close_fails")
-    require(result.status == 1, f"exit status {result.status}")
-    require_text("standard error", result.err, lost_output(errno.EIO))
-    require_text("standard output", result.out, expected("triangle"))
+    # fails after the whole dialogue, and its own reason is the one told.
+    for name, error in [("an I/O error", errno.EIO), ("a quota exceeded", errno.EDQUOT)]:
+        result = run_with_module(program, "close_fails", CLOSE_FAILS_ERRNO=str(error))
+        with case(name):
+            require(result.status == 1, f"exit status {result.status}")
+            require_text("standard error", result.err, lost_output(error))
+            require_text("standard output", result.out, expected("triangle"))
 
 
 @fault
@@ -342,6 +350,44 @@ def input_file_is_output_file(program: str, sanitized: bool) -> None:
         result = run(program, None, stdin=null, stdout=null)
         require(result.status == 0, f"exit status {result.status}")
         require_text("standard error", result.err, b"")
+    # The commonest run from a file: another file in the same folder, on the
+    # same file system, takes the whole dialogue.
+    with tempfile.TemporaryDirectory() as folder, case("one file read, another written"):
+        source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
+        pathlib.Path(source).write_bytes(TRIANGLE)
+        with open(source, "rb") as reader, open(target, "wb") as writer:
+            result = run(program, None, stdin=reader, stdout=writer)
+        require(result.status == 0, f"exit status {result.status}")
+        require_text("standard error", result.err, b"")
+        require_text("the file written", pathlib.Path(target).read_bytes(), expected("triangle"))
+
+
+@fault
+def input_file_on_another_file_system(program: str, sanitized: bool) -> None:
+    # Files on two file systems may share an inode number: the device tells
+    # them apart. With same_inode preloaded every file reports the inode 1,
+    # so that two files in one folder now look like one and are refused, and
+    # a file in memory (a file system of its own) read into a file on disk
+    # still takes the whole dialogue.
+    environment = module_environment("same_inode")
+    with tempfile.TemporaryDirectory() as folder:
+        source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
+        pathlib.Path(source).write_bytes(TRIANGLE)
+        with open(source, "rb") as reader, open(target, "wb") as writer, case("two files in one folder"):
+            result = run(program, None, stdin=reader, stdout=writer, env=environment)
+            require(result.status == 1, f"exit status {result.status}")
+            require_text("standard error", result.err, b"cyclefinder: input file is output file\n")
+        memory = os.memfd_create("session")
+        try:
+            os.write(memory, TRIANGLE)
+            os.lseek(memory, 0, os.SEEK_SET)
+            with open(target, "wb") as writer, case("a file in memory read, a file on disk written"):
+                result = run(program, None, stdin=memory, stdout=writer, env=environment)
+                require(result.status == 0, f"exit status {result.status}")
+                require_text("standard error", result.err, b"")
+                require_text("the file written", pathlib.Path(target).read_bytes(), expected("triangle"))
+        finally:
+            os.close(memory)
 
 
 @fault
@@ -453,53 +499,72 @@ def reader_closes_early(program: str, sanitized: bool) -> None:
     require_text("standard error", err, lost_output(errno.EPIPE))
 
 
-@fault
-def huge_count_refused(program: str, sanitized: bool) -> None:
-    for N in (2147483647, 100000000):
-        result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), 256 * MiB, sanitized)
-        out = HEAD + note(N - 1) + f"Graph(): cannot build a graph of {N} vertices. Abort.\n".encode()
-        require(result.status == 1, f"count {N}: exit status {result.status}")
-        require_text(f"count {N}: standard output", result.out, out)
-        require_only_allocator_warnings(result.err, sanitized)
+@dataclass
+class Scarce:
+    """A run whose address space is limited to what the program holds at the
+    count prompt and `spare(pointer_bytes)` bytes more: its count N and the
+    input after the count, its exit status, and its standard output, whole or,
+    with `ending`, how it ends. A refusal (status 1) may come with the
+    sanitizer's allocator warnings; a completed run writes no error."""
+    N: int
+    pairs: bytes
+    spare: Callable[[int], int]
+    status: int
+    out: bytes
+    ending: bool = True
 
 
-@fault
-def search_cannot_be_allocated(program: str, sanitized: bool) -> None:
+def refusal(N: int, line: str) -> bytes:
+    return HEAD + note(N - 1) + line.encode() + b"\n"
+
+
+SCARCE = {
+    # The list heads of a count far beyond what is left are refused at once.
+    "huge_count_refused": [
+        Scarce(N, b"\n0 1\n-1 -1\n", lambda pointer: 256 * MiB, 1,
+               refusal(N, f"Graph(): cannot build a graph of {N} vertices. Abort."), ending=False)
+        for N in (2147483647, 100000000)],
     # The list heads (a pointer a vertex) fit in what is left; the visited
     # flags (1 byte a vertex) do not.
-    N = 20000000
-    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), pointer_bytes(program) * N + N // 2, sanitized)
-    line = EDGE_PROMPT_END + f"CycleFinder(): cannot allocate the search for {N} vertices. Abort.\n".encode()
-    require(result.status == 1, f"exit status {result.status}")
-    require_ending("standard output", result.out, line)
-    require_only_allocator_warnings(result.err, sanitized)
-
-
-@fault
-def long_line_in_little_memory(program: str, sanitized: bool) -> None:
+    "search_cannot_be_allocated": [
+        Scarce(20000000, b"\n-1 -1\n", lambda pointer: pointer * 20000000 + 20000000 // 2, 1,
+               EDGE_PROMPT_END + b"CycleFinder(): cannot allocate the search for 20000000 vertices. Abort.\n")],
     # The heads and flags of two million vertices fit with 4 MiB to spare,
     # which the visited report's 6 MB line would not: the output's buffer
     # is fixed, so the line is written in pieces.
-    N = 2000000
-    spare = (pointer_bytes(program) + 1) * N + 4 * MiB
-    result = with_little_memory(program, f"{N}\n-1 -1\n".encode(), spare, sanitized)
-    require(result.status == 0, f"exit status {result.status}; standard error {result.err[-300:]!r}")
-    require_ending("standard output", result.out, VISITED_HEADER + b"T, " * N + b"\n" + NO_CYCLE + b"\n")
-    require_text("standard error", result.err, b"")
-
-
-@fault
-def search_memory_follows_the_path(program: str, sanitized: bool) -> None:
+    "long_line_in_little_memory": [
+        Scarce(2000000, b"\n-1 -1\n", lambda pointer: (pointer + 1) * 2000000 + 4 * MiB, 0,
+               VISITED_HEADER + b"T, " * 2000000 + b"\n" + NO_CYCLE + b"\n")],
     # The heads and flags of a million vertices (9 MB with 8-byte pointers,
     # 5 MB with 4-byte ones) fit, with a stack for the short paths of one
     # edge; a frame for every vertex (16 MB, or 8 MB) would not. Heads and
     # frames scale with the pointer, and so does what is left.
-    N = 1000000
-    spare = 20 * MiB * pointer_bytes(program) // 8
-    result = with_little_memory(program, f"{N}\n0 1\n-1 -1\n".encode(), spare, sanitized)
-    require(result.status == 0, f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
-    require_ending("standard output", result.out, b"T, \n" + NO_CYCLE + b"\n")
-    require_text("standard error", result.err, b"")
+    "search_memory_follows_the_path": [
+        Scarce(1000000, b"\n0 1\n-1 -1\n", lambda pointer: 20 * MiB * pointer // 8, 0,
+               b"T, \n" + NO_CYCLE + b"\n")],
+}
+
+
+def run_scarce(program: str, sanitized: bool, runs: list) -> None:
+    for scarce in runs:
+        result = with_little_memory(program, f"{scarce.N}".encode() + scarce.pairs,
+                                    scarce.spare(pointer_bytes(program)), sanitized)
+        with case(f"count {scarce.N}"):
+            require(result.status == scarce.status,
+                    f"exit status {result.status}; standard output ends {result.out[-200:]!r};"
+                    f" standard error {result.err[-300:]!r}")
+            if scarce.ending:
+                require_ending("standard output", result.out, scarce.out)
+            else:
+                require_text("standard output", result.out, scarce.out)
+            if scarce.status == 0:
+                require_text("standard error", result.err, b"")
+            else:
+                require_only_allocator_warnings(result.err, sanitized)
+
+
+for scarce_name, scarce_runs in SCARCE.items():
+    FAULTS[scarce_name] = lambda program, sanitized, runs=scarce_runs: run_scarce(program, sanitized, runs)
 
 
 @fault

@@ -1,11 +1,13 @@
 #include "input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -73,9 +75,32 @@ TEST(Input, ReadsAnIntegerAsFormattedExtractionDoes) {
       {"one past the largest", "2147483648 ", false, INT_MAX, false, " "},
       {"the smallest int", "-2147483648 ", true, INT_MIN, false, " "},
       {"one past the smallest", "-2147483649 ", false, INT_MIN, false, " "},
+      {"ten times the largest", "21474836470 ", false, INT_MAX, false, " "},
+      {"ten times the smallest", "-21474836480 ", false, INT_MIN, false, " "},
+      {"2^64 + 1, which wraps to 1 in 64 bits", "18446744073709551617 ", false, INT_MAX, false,
+       " "},
       {"ten thousand digits", tenThousandDigits + " ", false, INT_MAX, false, " "},
       {"ten thousand digits, negative", "-" + tenThousandDigits + " ", false, INT_MIN, false, " "},
       {"digits, then text", "12abc", true, 12, false, "abc"},
+      {"digits, then the byte after '9'", "12:", true, 12, false, ":"},
+      {"digits, then the byte before '0'", "12/", true, 12, false, "/"},
+      {"the byte after '9' first", ":1", false, 0, false, ":1"},
+      {"the byte before '0' first", "/1", false, 0, false, "/1"},
+      {"a sign, then the byte before '0'", "-/1", false, 0, false, "/1"},
+      {"the control byte before \\t", "\b5", false, 0, false, "\b5"},
+      {"the control byte after \\r",
+       "\x0e"
+       "5",
+       false, 0, false,
+       "\x0e"
+       "5"},
+      {"the control byte before the blank",
+       "\x1f"
+       "5",
+       false, 0, false,
+       "\x1f"
+       "5"},
+      {"the byte after the blank", "!5", false, 0, false, "!5"},
       {"text", "abc 1", false, 0, false, "abc 1"},
       {"the end after a sign", "-", false, 0, true, ""},
       {"the end inside a number", "12", true, 12, true, ""},
@@ -144,12 +169,43 @@ TEST(Input, StaysFailedUntilClearedAndSkipsLines) {
   EXPECT_TRUE(in.atEnd());
 }
 
+// The end of input also stays until clear(), even where more input comes
+// after it (a terminal's Ctrl-D, a file that grows): until then nothing is
+// read, and after it reading starts again.
+TEST(Input, StaysEndedUntilCleared) {
+  const InputFile file("");
+  char storage[8];
+  Input in(file.descriptor(), storage, sizeof storage);
+  int num = 5;
+  EXPECT_FALSE(in.readInteger(num));
+  EXPECT_TRUE(in.atEnd());
+  const int appender =
+      ::open(("/proc/self/fd/" + std::to_string(file.descriptor())).c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appender, 0);
+  ASSERT_EQ(::write(appender, "7 8", 3), 3);
+  ::close(appender);
+  in.skipLine();
+  EXPECT_FALSE(in.readInteger(num));
+  EXPECT_EQ(num, 5);
+  EXPECT_TRUE(in.atEnd());
+  in.clear();
+  EXPECT_FALSE(in.atEnd());
+  EXPECT_TRUE(in.readInteger(num));
+  EXPECT_EQ(num, 7);
+}
+
 // The dialogue's reads, compared with the standard library's formatted
 // extraction on random text, over buffers so short that numbers and lines
 // are split across refills: each read's result, value and end of input, and
-// at last what is left unread.
+// at last what is left unread. The alphabet holds the bytes beside each
+// class (the control bytes around \t..\r and below the blank, '/' and ':'
+// around the digits), and every tenth text ends with a number at an end of
+// the range or just past it.
 TEST(Input, MatchesTheStandardExtractionOnRandomText) {
-  const std::string alphabet = std::string(" \t\n\r+-0123456789xa\0\xff", 20);
+  const std::string alphabet = std::string(" \t\n\r\b\x0e\x1f!+-0123456789/:xa\0\xff", 26);
+  const char* const atTheEnds[] = {"2147483647",          "2147483648",  "21474836470",
+                                   "-2147483648",         "-2147483649", "-21474836480",
+                                   "18446744073709551617"};
   std::mt19937 random(20261221);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -157,7 +213,9 @@ TEST(Input, MatchesTheStandardExtractionOnRandomText) {
     for (int i = 0; i < length; ++i) {
       text += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
     }
-    if (round % 10 == 0) text += "99999999999";
+    if (round % 10 == 0)
+      text +=
+          std::string(" ") + atTheEnds[static_cast<std::size_t>(round / 10) % std::size(atTheEnds)];
     SCOPED_TRACE("text \"" + text + "\"");
     std::istringstream expected(text);
     const InputFile file(text);

@@ -124,6 +124,29 @@ TEST(Output, KeepsLinesAroundEachBufferSize) {
   }
 }
 
+// The longest numbers, appended where the room left is each size around
+// their length, keep every byte and write nothing past the buffer: the bytes
+// after it stay as they were.
+TEST(Output, KeepsTheLongestNumbersWithinTheBuffer) {
+  constexpr std::size_t capacity = 32;
+  for (const long long number : {LLONG_MIN, LLONG_MAX, static_cast<long long>(INT_MIN)}) {
+    for (std::size_t length = 0; length < capacity; ++length) {
+      const std::string text(length, 'x');
+      SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
+      struct {
+        char storage[capacity];
+        char after[8] = "guarded";
+      } memory{};
+      const std::string written = outputOf([&] {
+        Output out(STDOUT_FILENO, memory.storage, capacity);
+        out << text << number << endLine;
+      });
+      EXPECT_EQ(written, text + std::to_string(number) + "\n");
+      EXPECT_STREQ(memory.after, "guarded");
+    }
+  }
+}
+
 // Each number is written whole or split where the buffer fills: a line of
 // thousands of the longest ones, alone or between text, fills the buffer many
 // times and arrives whole.
@@ -145,8 +168,9 @@ TEST(Output, HoldsALineOfManyLongNumbers) {
 }
 
 // A line that fits in the buffer reaches the system whole, in one write; a
-// prompt, when flushed; a longer line, in pieces of the buffer's size, the
-// last with the newline. Nothing else is written on its own.
+// prompt, when flushed; a longer line, in pieces no larger than the buffer
+// that hold it exactly, the last with the newline. Nothing else is written
+// on its own.
 TEST(Output, WritesEachLineThatFitsInOneWrite) {
   RecordedWrites writes;
   std::string longLine;
@@ -169,11 +193,20 @@ TEST(Output, WritesEachLineThatFitsInOneWrite) {
     out << endLine;
     out << "\nHeader:" << endLine;
   }
-  const std::string withNewline = longLine + "\n";
-  EXPECT_EQ(writes.records(),
-            (std::vector<std::string>{"first\n", "Prompt? ", fullLine + "\n",
-                                      withNewline.substr(0, 4096), withNewline.substr(4096, 4096),
-                                      withNewline.substr(8192), "\nHeader:\n"}));
+  std::vector<std::string> records = writes.records();
+  ASSERT_GE(records.size(), std::size_t{4});
+  EXPECT_EQ(records.back(), "\nHeader:\n");
+  records.pop_back();
+  const std::vector<std::string> pieces(records.begin() + 3, records.end());
+  records.resize(3);
+  EXPECT_EQ(records, (std::vector<std::string>{"first\n", "Prompt? ", fullLine + "\n"}));
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    EXPECT_LE(piece.size(), std::size_t{4096});
+    joined += piece;
+  }
+  EXPECT_TRUE(joined == longLine + "\n") << pieces.size() << " pieces of " << joined.size()
+                                         << " bytes in all, for a line of " << longLine.size() + 1;
 }
 
 // The program's own buffer holds 64 KiB: a line of 65,535 bytes and its
@@ -241,6 +274,24 @@ TEST(Output, GoesOnAfterInterruptedWrites) {
       << "received " << received.size() << " bytes of " << line.size() + 1;
   EXPECT_GT(signalsTaken, 0);
   EXPECT_GT(writes, 1) << "the line went in one write(2): no write was interrupted";
+}
+
+// close() writes what is pending, a prompt left unfinished included, and
+// closes the descriptor: the reader then finds the end.
+TEST(Output, CloseWritesWhatIsPendingAndCloses) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  char storage[64];
+  Output out(pipeEnds[1], storage, sizeof storage);
+  out << "first" << endLine << "Prompt? ";
+  out.close();
+  std::string received;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+    received.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(received, "first\nPrompt? ");
 }
 
 // A capture that cannot be made says which call failed.

@@ -243,6 +243,15 @@ def check(want: Expected, status: int, out: str, err: str) -> list:
             faults.append(f"echo {number} does not list {lists}")
             break
 
+    # A refusal whose exact text is missing is named by that text: a changed
+    # text would otherwise show only as refusals missing from the lists.
+    wanted_texts = ([f"AddEdge: edge {x}, {y}is out of bounds 0, {last}. Abort.\n" for x, y in want.out_of_range]
+                    + [f"AddEdge: edge {x}, {y}is a self-referencing loop. Abort.\n" for x, y in want.self_loops]
+                    + [f"addAdj(): duplicate adjacency {v} already exists for {owner}. Ignorning add for {v}\n"
+                       for v, owner in want.duplicates])
+    missing = next((text for text in wanted_texts if text not in out), None)
+    if missing is not None:
+        faults.append(f"the expected refusal {missing!r} is not in the output")
     refused = [(int(x), int(y)) for x, y, _ in OUT_OF_RANGE.findall(out)]
     ranges = {int(shown) for _, _, shown in OUT_OF_RANGE.findall(out)}
     if refused != want.out_of_range or ranges - {last}:
