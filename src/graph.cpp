@@ -52,12 +52,10 @@ void Graph::addEdge(int va, int vb) {
     out << "AddEdge: edge " << va << ", " << vb << "is a self-referencing loop. Abort." << endLine;
     return;
   }
-  // A repeated pair, whose two directions are stored already, is no new edge;
-  // learning it walks each end's list once more than appending does.
-  const bool isNew = !hasAdj(va, vb) || !hasAdj(vb, va);
-  addAdj(va, vb);
-  addAdj(vb, va);
-  if (isNew) ++p_edgeCount;
+  // A repeated pair, whose two directions are stored already, is no new edge.
+  const bool addedToA = append(va, vb);
+  const bool addedToB = append(vb, va);
+  if (addedToA || addedToB) ++p_edgeCount;
 }
 
 void Graph::addAdj(int va, int vb) {
@@ -66,6 +64,10 @@ void Graph::addAdj(int va, int vb) {
                      << vertexCount() - 1 << ". Abort." << endLine;
     return;
   }
+  append(va, vb);
+}
+
+bool Graph::append(int va, int vb) {
   // Walk the links rather than the cells, so that an empty list and the tail
   // of a long one are the same case: the null link found is where vb goes.
   Node** link = &adj[va];
@@ -73,7 +75,7 @@ void Graph::addAdj(int va, int vb) {
     if ((*link)->id == vb) {
       standardOutput() << "addAdj(): duplicate adjacency " << vb << " already exists for " << va
                        << ". Ignorning add for " << vb << endLine;
-      return;
+      return false;
     }
   }
   void* const memory = std::malloc(sizeof(Node));
@@ -82,13 +84,7 @@ void Graph::addAdj(int va, int vb) {
                             << ". Abort.");
   }
   *link = new (memory) Node(vb);
-}
-
-bool Graph::hasAdj(int va, int vb) const {
-  for (const Node* cell = adj[va]; cell != nullptr; cell = cell->next) {
-    if (cell->id == vb) return true;
-  }
-  return false;
+  return true;
 }
 
 const Node* Graph::getAdjVertices(int vid) const {

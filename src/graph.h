@@ -44,7 +44,9 @@ class Graph {
 
  private:
   bool isVertex(int vid) const { return 0 <= vid && vid < p_vertexCount; }
-  bool hasAdj(int va, int vb) const;
+  // Appends vb to the in-range va's list, or reports vb as already there;
+  // whether it added a cell.
+  bool append(int va, int vb);
 
   Node** adj = nullptr;
   int p_edgeCount = 0;
