@@ -3,7 +3,7 @@
 # and the target's control-flow protection, full RELRO, a stack that cannot
 # run code, and fortified libc calls where the build type optimises. Each
 # flag is added where the compiler or linker accepts it; configure names
-# those left out, and the hardening test fails on what they protect.
+# those left out, and the hardening test expects them all regardless.
 # _FORTIFY_SOURCE is undefined first, since some compilers (Ubuntu's GCC)
 # define it when they optimise. AddressSanitizer checks the same calls its
 # own way. The standard library's own checks are on in the Debug build
