@@ -18,7 +18,9 @@ bool isDigit(int c) { return '0' <= c && c <= '9'; }
 
 // The one Input of the program; its storage is zero-initialised before the
 // program starts, at no cost: a page of it becomes resident only when input
-// reaches it.
+// reaches it. Its destructor runs from the C library's exit(), which a
+// return from main calls too, not through the C++ runtime
+// (-fno-use-cxa-atexit: CMakeLists.txt).
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 char standardInputStorage[65536];
 Input standardInputObject(STDIN_FILENO, standardInputStorage, sizeof standardInputStorage);
