@@ -137,6 +137,12 @@ TEST(Input, ReadsAnIntegerAsFormattedExtractionDoes) {
       EXPECT_EQ(in.readInteger(num), row.read);
       EXPECT_EQ(num, row.num);
       EXPECT_EQ(in.atEnd(), row.atEnd);
+      if (!row.read) {
+        // Failed or ended, the input reads nothing more until clear().
+        num = 5;
+        EXPECT_FALSE(in.readInteger(num));
+        EXPECT_EQ(num, 5);
+      }
     }
     EXPECT_EQ(file.rest(), row.rest);
   }
