@@ -2,21 +2,30 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <type_traits>
 
 #include "output.h"
 
 namespace {
 
-// A cell is freed without running a destructor, since it has none to run.
-static_assert(std::is_trivially_destructible_v<Node>);
-
 void writeIds(Output& out, const Node* head) {
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) out << cell->id << ", ";
+  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+    out.appendNumberThen(cell->id, ", ");
+  }
 }
 
 }  // namespace
+
+// Cells packed 16 bytes apart (8 on a 32-bit build), where malloc would give
+// each a 32-byte block of its own, scattered as pairs arrive: a list walk
+// then meets half the cache lines.
+struct Graph::Chunk {
+  explicit Chunk(Chunk* olderChunk) : older(olderChunk) {}
+
+  Chunk* older;
+  alignas(Node) unsigned char cells[cellsPerChunk * sizeof(Node)];
+};
 
 // The heads come zeroed from the system, so that only the pages of lists in
 // use become resident: a huge count costs nothing until its lists fill.
@@ -29,14 +38,21 @@ Graph::Graph(int N) : p_vertexCount(N) {
   }
 }
 
+// Each list's cells end from head to tail; their memory goes back with the
+// chunks.
 Graph::~Graph() {
   for (int vid = 0; vid < p_vertexCount; ++vid) {
     Node* cell = adj[vid];
     while (cell != nullptr) {
       Node* next = cell->next;
-      std::free(cell);
+      std::destroy_at(cell);
       cell = next;
     }
+  }
+  while (chunks != nullptr) {
+    Chunk* const older = chunks->older;
+    std::free(chunks);
+    chunks = older;
   }
   std::free(static_cast<void*>(adj));
 }
@@ -78,12 +94,19 @@ bool Graph::append(int va, int vb) {
       return false;
     }
   }
-  void* const memory = std::malloc(sizeof(Node));
-  if (memory == nullptr) {
-    endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
-                            << ". Abort.");
+  if (cellsLeft == 0) {
+    void* const memory = std::malloc(sizeof(Chunk));
+    if (memory == nullptr) {
+      endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
+                              << ". Abort.");
+    }
+    chunks = new (memory) Chunk(chunks);
+    cellsLeft = cellsPerChunk;
   }
-  *link = new (memory) Node(vb);
+  void* const cell =
+      chunks->cells + static_cast<std::size_t>(cellsPerChunk - cellsLeft) * sizeof(Node);
+  --cellsLeft;
+  *link = new (cell) Node(vb);
   return true;
 }
 
@@ -114,7 +137,7 @@ void Graph::printAdj() const {
   Output& out = standardOutput();
   out << "\nAdjacencies: All Vertices and their respective adj lists:" << endLine;
   for (int vid = 0; vid < p_vertexCount; ++vid) {
-    out << vid << ": ";
+    out.appendNumberThen(vid, ": ");
     writeIds(out, adj[vid]);
     out << endLine;
   }
