@@ -15,11 +15,25 @@ void writeIds(Output& out, const Node* head) {
   }
 }
 
+// A list's cells come in runs, each a row of cells in one chunk: 1, 1, 2, 4,
+// 8, then 16 at a time. A walk of a long list then goes from one cell to the
+// next in memory nearly all the way, where cells taken one at a time would
+// lie wherever the order of the pairs put them; and a list holds at most
+// twice its cells, or 15 more.
+constexpr int longestRun = 16;
+
+// The cells a list of `length` cells reserves as it takes one more: 0 when
+// the cell after its tail is its own already.
+int runAfter(int length) {
+  if (length < 2) return 1;
+  if (length < longestRun) return (length & (length - 1)) == 0 ? length : 0;
+  return length % longestRun == 0 ? longestRun : 0;
+}
+
 }  // namespace
 
-// Cells packed 16 bytes apart (8 on a 32-bit build), where malloc would give
-// each a 32-byte block of its own, scattered as pairs arrive: a list walk
-// then meets half the cache lines.
+// Cells 16 bytes apart on a 64-bit build, where malloc would give each a
+// 32-byte block of its own.
 struct Graph::Chunk {
   explicit Chunk(Chunk* olderChunk) : older(olderChunk) {}
 
@@ -84,29 +98,35 @@ void Graph::addAdj(int va, int vb) {
 }
 
 bool Graph::append(int va, int vb) {
-  // Walk the links rather than the cells, so that an empty list and the tail
-  // of a long one are the same case: the null link found is where vb goes.
-  Node** link = &adj[va];
-  for (; *link != nullptr; link = &(*link)->next) {
-    if ((*link)->id == vb) {
+  Node* tail = nullptr;
+  int length = 0;
+  for (Node* cell = adj[va]; cell != nullptr; cell = cell->next, ++length) {
+    if (cell->id == vb) {
       standardOutput() << "addAdj(): duplicate adjacency " << vb << " already exists for " << va
                        << ". Ignorning add for " << vb << endLine;
       return false;
     }
+    tail = cell;
   }
-  if (cellsLeft == 0) {
-    void* const memory = std::malloc(sizeof(Chunk));
-    if (memory == nullptr) {
-      endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
-                              << ". Abort.");
+  const int run = runAfter(length);
+  void* memory = nullptr;
+  if (run == 0) {
+    memory = tail + 1;
+  } else {
+    if (cellsLeft < run) {
+      void* const chunk = std::malloc(sizeof(Chunk));
+      if (chunk == nullptr) {
+        endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
+                                << ". Abort.");
+      }
+      chunks = new (chunk) Chunk(chunks);
+      cellsLeft = cellsPerChunk;
     }
-    chunks = new (memory) Chunk(chunks);
-    cellsLeft = cellsPerChunk;
+    memory = chunks->cells + static_cast<std::size_t>(cellsPerChunk - cellsLeft) * sizeof(Node);
+    cellsLeft -= run;
   }
-  void* const cell =
-      chunks->cells + static_cast<std::size_t>(cellsPerChunk - cellsLeft) * sizeof(Node);
-  --cellsLeft;
-  *link = new (cell) Node(vb);
+  Node* const cell = new (memory) Node(vb);
+  (tail == nullptr ? adj[va] : tail->next) = cell;
   return true;
 }
 

@@ -19,8 +19,9 @@ struct Node {
 // time proportional to the list; printing takes time proportional to N plus
 // the number of cells. Memory is proportional to N plus the number of cells:
 // the cells come from chunks of cellsPerChunk that the graph takes as its
-// lists grow. A graph, or a cell of a list, that cannot be allocated ends the
-// run.
+// lists grow, each list's in runs that keep most of its cells side by side,
+// so that a list holds at most twice its cells, or 15 more. A graph, or a
+// cell of a list, that cannot be allocated ends the run.
 class Graph {
  public:
   // The cells a chunk holds: the graph takes them from the system this many
@@ -62,5 +63,5 @@ class Graph {
   int p_edgeCount = 0;
   int p_vertexCount;
   Chunk* chunks = nullptr;  // the newest chunk, which leads to the older ones
-  int cellsLeft = 0;        // the cells of the newest chunk not yet given out
+  int cellsLeft = 0;        // the cells of the newest chunk in no run yet
 };

@@ -235,9 +235,10 @@ TEST(GraphDeathTest, WhatCannotBeAllocatedEndsTheRun) {
     int status;
     const char* output;
   };
-  // Fills all of the first chunk but `spare` cells, one list of vertex 0.
+  // Fills all of the first chunk but `spare` cells with lists of one cell,
+  // self-loops, leaving vertices 0 and 1 with empty lists.
   static const auto filledBut = [](Graph& g, int spare) {
-    for (int vb = 1; vb <= Graph::cellsPerChunk - spare; ++vb) g.addAdj(0, vb);
+    for (int vid = 2; vid < 2 + Graph::cellsPerChunk - spare; ++vid) g.addAdj(vid, vid);
   };
   const Row rows[] = {
       {"a negative count", [] { const Graph g(-3); }, 1,
@@ -278,20 +279,20 @@ TEST(GraphDeathTest, WhatCannotBeAllocatedEndsTheRun) {
        1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
       {"a second chunk, for the first cell of an edge",
        [] {
-         Graph g(Graph::cellsPerChunk + 1);
+         Graph g(Graph::cellsPerChunk + 2);
          filledBut(g, 0);
          allocations::failNext();
-         g.addEdge(1, 2);
+         g.addEdge(0, 1);
        },
-       1, "^addAdj\\(\\): cannot allocate adjacency 2 for 1\\. Abort\\.\n$"},
+       1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
       {"a second chunk, for the second cell of an edge",
        [] {
-         Graph g(Graph::cellsPerChunk + 1);
+         Graph g(Graph::cellsPerChunk + 2);
          filledBut(g, 1);
          allocations::failNext();
-         g.addEdge(1, 2);
+         g.addEdge(0, 1);
        },
-       1, "^addAdj\\(\\): cannot allocate adjacency 1 for 2\\. Abort\\.\n$"},
+       1, "^addAdj\\(\\): cannot allocate adjacency 0 for 1\\. Abort\\.\n$"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
