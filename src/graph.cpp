@@ -18,8 +18,8 @@ void writeIds(Output& out, const Node* head) {
 // A list's cells come in runs, each a row of cells in one chunk: 1, 1, 2, 4,
 // 8, then 16 at a time. A walk of a long list then goes from one cell to the
 // next in memory nearly all the way, where cells taken one at a time would
-// lie wherever the order of the pairs put them; and a list holds at most
-// twice its cells, or 15 more.
+// lie wherever the order of the pairs put them; and a list holds fewer than
+// twice its cells, and at most 15 more once it is longer than 16.
 constexpr int longestRun = 16;
 
 // The cells a list of `length` cells reserves as it takes one more: 0 when

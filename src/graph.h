@@ -19,9 +19,9 @@ struct Node {
 // time proportional to the list; printing takes time proportional to N plus
 // the number of cells. Memory is proportional to N plus the number of cells:
 // the cells come from chunks of cellsPerChunk that the graph takes as its
-// lists grow, each list's in runs that keep most of its cells side by side,
-// so that a list holds at most twice its cells, or 15 more. A graph, or a
-// cell of a list, that cannot be allocated ends the run.
+// lists grow, each list's in runs that keep most of its cells side by side
+// and hold fewer than twice its cells. A graph, or a cell of a list, that
+// cannot be allocated ends the run.
 class Graph {
  public:
   // The cells a chunk holds: the graph takes them from the system this many
