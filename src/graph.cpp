@@ -111,7 +111,7 @@ bool Graph::append(int va, int vb) {
   const int run = runAfter(length);
   void* memory = nullptr;
   if (run == 0) {
-    memory = tail + 1;
+    memory = tail + 1;  // the next cell of the tail's run
   } else {
     if (cellsLeft < run) {
       void* const chunk = std::malloc(sizeof(Chunk));

@@ -40,7 +40,7 @@ Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standar
 }  // namespace
 
 // A constant: the compiler builds the table into the program's read-only data.
-const Output::SmallNumbers Output::smallNumbers = []() constexpr {
+const Output::SmallNumbers Output::smallNumbers = [] {
   SmallNumbers table{};
   for (unsigned number = 0; number < table.size(); ++number) {
     SmallNumber& text = table[number];
@@ -51,8 +51,7 @@ const Output::SmallNumbers Output::smallNumbers = []() constexpr {
     }
   }
   return table;
-}
-();
+}();
 
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
 void fail(const char* problem) { failWith(problem, nullptr); }

@@ -50,6 +50,7 @@ class Output {
   // label of an adjacency list is written, with one room check: the digits of
   // 0..999 come from a table.
   Output& appendNumberThen(int number, const char (&separator)[3]) {
+    // Five bytes at most are written, and one more is left free.
     if (static_cast<unsigned>(number) < smallNumbers.size() && room() > 5) {
       // The entry is copied whole, as one move of four bytes; the separator
       // goes over whatever follows the digits.
