@@ -35,8 +35,6 @@ int runAfter(int length) {
 // Cells 16 bytes apart on a 64-bit build, where malloc would give each a
 // 32-byte block of its own.
 struct Graph::Chunk {
-  explicit Chunk(Chunk* olderChunk) : older(olderChunk) {}
-
   Chunk* older;
   alignas(Node) unsigned char cells[cellsPerChunk * sizeof(Node)];
 };
@@ -119,7 +117,10 @@ bool Graph::append(int va, int vb) {
         endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
                                 << ". Abort.");
       }
-      chunks = new (chunk) Chunk(chunks);
+      // Default-initialized: the cells are storage, written one at a time.
+      auto* const newest = new (chunk) Chunk;
+      newest->older = chunks;
+      chunks = newest;
       cellsLeft = cellsPerChunk;
     }
     memory = chunks->cells + static_cast<std::size_t>(cellsPerChunk - cellsLeft) * sizeof(Node);

@@ -39,8 +39,7 @@ Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standar
 
 }  // namespace
 
-// A constant: the compiler builds the table into the program's read-only data.
-const Output::SmallNumbers Output::smallNumbers = [] {
+constexpr Output::SmallNumbers Output::smallNumberTable() {
   SmallNumbers table{};
   for (unsigned number = 0; number < table.size(); ++number) {
     SmallNumber& text = table[number];
@@ -51,7 +50,10 @@ const Output::SmallNumbers Output::smallNumbers = [] {
     }
   }
   return table;
-}();
+}
+
+// A constant: the compiler builds the table into the program's read-only data.
+const Output::SmallNumbers Output::smallNumbers = smallNumberTable();
 
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
 void fail(const char* problem) { failWith(problem, nullptr); }

@@ -90,6 +90,7 @@ class Output {
     unsigned char length;
   };
   using SmallNumbers = std::array<SmallNumber, 1000>;
+  static constexpr SmallNumbers smallNumberTable();
   static const SmallNumbers smallNumbers;
 
   // The bytes free in the buffer. Sizes are compared, not pointers: a
