@@ -58,9 +58,9 @@ void addAllEdges(Graph& g) {
 }
 
 // Builds a star of L leaves, all entered at the hub: the k-th edge walks the
-// hub's k-1 cells twice (once to learn that the edge is new, once to append),
-// so an insert grows linearly with the list while the time per cell walked
-// stays flat.
+// hub's k-1 cells once, to learn that the edge is new and reach the tail, so
+// an insert grows linearly with the list while the time per cell walked stays
+// flat.
 void BM_AddEdgeGrowingList(benchmark::State& state) {
   const DiscardedOutput discarded;
   const int leaves = static_cast<int>(state.range(0));
@@ -70,7 +70,7 @@ void BM_AddEdgeGrowingList(benchmark::State& state) {
     benchmark::DoNotOptimize(g.edgeCount());
   }
   timePer(state, "per_insert", leaves);
-  timePer(state, "per_cell_walked", 1.0 * leaves * (leaves - 1));
+  timePer(state, "per_cell_walked", 0.5 * leaves * (leaves - 1));
 }
 BENCHMARK(BM_AddEdgeGrowingList)
     ->RangeMultiplier(4)

@@ -1,16 +1,17 @@
 // The floor for cyclefinder's output: writes the bytes of the file it is given
 // to standard output with one write(2) per line, the least a program that
-// hands every line to the system at once can do. It reads the whole file
-// first, so that the loop that is timed is only the writes, and it needs the
-// C library alone, as the program does.
+// hands every line to the system at once can do. It maps the file rather than
+// reading it, so that the time is the writes' and the page faults of a file
+// already cached, with no copy of the file that the program never makes, and
+// it needs the C library alone, as the program does.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,21 +41,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto size = static_cast<std::size_t>(status.st_size);
-  char* const bytes = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
-  if (bytes == nullptr) {
-    std::fprintf(stderr, "output_floor: cannot hold %s\n", argv[1]);
+  if (size == 0) return 0;  // mmap(2) refuses an empty mapping
+  void* const mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  if (mapped == MAP_FAILED) {
+    std::fprintf(stderr, "output_floor: cannot map %s: %s\n", argv[1], std::strerror(errno));
     return 2;
   }
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t count = ::read(file, bytes + got, size - got);
-    if (count <= 0) {
-      std::fprintf(stderr, "output_floor: cannot read %s\n", argv[1]);
-      return 2;
-    }
-    got += static_cast<std::size_t>(count);
-  }
 
+  const char* const bytes = static_cast<const char*>(mapped);
   const char* const end = bytes + size;
   for (const char* line = bytes; line < end;) {
     const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
@@ -65,6 +59,5 @@ int main(int argc, char** argv) {
     }
     line = next;
   }
-  std::free(bytes);
   return 0;
 }

@@ -2,21 +2,42 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <type_traits>
 
 #include "output.h"
 
 namespace {
 
-// A cell is freed without running a destructor, since it has none to run.
-static_assert(std::is_trivially_destructible_v<Node>);
-
 void writeIds(Output& out, const Node* head) {
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) out << cell->id << ", ";
+  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+    out.appendNumberThen(cell->id, ", ");
+  }
+}
+
+// A list's cells come in runs, each a row of cells in one chunk: 1, 1, 2, 4,
+// 8, then 16 at a time. A walk of a long list then goes from one cell to the
+// next in memory nearly all the way, where cells taken one at a time would
+// lie wherever the order of the pairs put them; and a list holds fewer than
+// twice its cells, and at most 15 more once it is longer than 16.
+constexpr int longestRun = 16;
+
+// The cells a list of `length` cells reserves as it takes one more: 0 when
+// the cell after its tail is its own already.
+int runAfter(int length) {
+  if (length < 2) return 1;
+  if (length < longestRun) return (length & (length - 1)) == 0 ? length : 0;
+  return length % longestRun == 0 ? longestRun : 0;
 }
 
 }  // namespace
+
+// Cells 16 bytes apart on a 64-bit build, where malloc would give each a
+// 32-byte block of its own.
+struct Graph::Chunk {
+  Chunk* older;
+  alignas(Node) unsigned char cells[cellsPerChunk * sizeof(Node)];
+};
 
 // The heads come zeroed from the system, so that only the pages of lists in
 // use become resident: a huge count costs nothing until its lists fill.
@@ -29,14 +50,21 @@ Graph::Graph(int N) : p_vertexCount(N) {
   }
 }
 
+// Each list's cells end from head to tail; their memory goes back with the
+// chunks.
 Graph::~Graph() {
   for (int vid = 0; vid < p_vertexCount; ++vid) {
     Node* cell = adj[vid];
     while (cell != nullptr) {
       Node* next = cell->next;
-      std::free(cell);
+      std::destroy_at(cell);
       cell = next;
     }
+  }
+  while (chunks != nullptr) {
+    Chunk* const older = chunks->older;
+    std::free(chunks);
+    chunks = older;
   }
   std::free(static_cast<void*>(adj));
 }
@@ -68,22 +96,38 @@ void Graph::addAdj(int va, int vb) {
 }
 
 bool Graph::append(int va, int vb) {
-  // Walk the links rather than the cells, so that an empty list and the tail
-  // of a long one are the same case: the null link found is where vb goes.
-  Node** link = &adj[va];
-  for (; *link != nullptr; link = &(*link)->next) {
-    if ((*link)->id == vb) {
+  Node* tail = nullptr;
+  int length = 0;
+  for (Node* cell = adj[va]; cell != nullptr; cell = cell->next, ++length) {
+    if (cell->id == vb) {
       standardOutput() << "addAdj(): duplicate adjacency " << vb << " already exists for " << va
                        << ". Ignorning add for " << vb << endLine;
       return false;
     }
+    tail = cell;
   }
-  void* const memory = std::malloc(sizeof(Node));
-  if (memory == nullptr) {
-    endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
-                            << ". Abort.");
+  const int run = runAfter(length);
+  void* memory = nullptr;
+  if (run == 0) {
+    memory = tail + 1;  // the next cell of the tail's run
+  } else {
+    if (cellsLeft < run) {
+      void* const chunk = std::malloc(sizeof(Chunk));
+      if (chunk == nullptr) {
+        endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
+                                << ". Abort.");
+      }
+      // Default-initialized: the cells are storage, written one at a time.
+      auto* const newest = new (chunk) Chunk;
+      newest->older = chunks;
+      chunks = newest;
+      cellsLeft = cellsPerChunk;
+    }
+    memory = chunks->cells + static_cast<std::size_t>(cellsPerChunk - cellsLeft) * sizeof(Node);
+    cellsLeft -= run;
   }
-  *link = new (memory) Node(vb);
+  Node* const cell = new (memory) Node(vb);
+  (tail == nullptr ? adj[va] : tail->next) = cell;
   return true;
 }
 
@@ -114,7 +158,7 @@ void Graph::printAdj() const {
   Output& out = standardOutput();
   out << "\nAdjacencies: All Vertices and their respective adj lists:" << endLine;
   for (int vid = 0; vid < p_vertexCount; ++vid) {
-    out << vid << ": ";
+    out.appendNumberThen(vid, ": ");
     writeIds(out, adj[vid]);
     out << endLine;
   }

@@ -40,6 +40,22 @@ Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standar
 
 }  // namespace
 
+constexpr Output::SmallNumbers Output::smallNumberTable() {
+  SmallNumbers table{};
+  for (unsigned number = 0; number < table.size(); ++number) {
+    SmallNumber& text = table[number];
+    text.length = number < 10 ? 1 : number < 100 ? 2 : 3;
+    unsigned rest = number;
+    for (unsigned at = text.length; at > 0; --at, rest /= 10) {
+      text.digits[at - 1] = static_cast<char>('0' + rest % 10);
+    }
+  }
+  return table;
+}
+
+// A constant: the compiler builds the table into the program's read-only data.
+const Output::SmallNumbers Output::smallNumbers = smallNumberTable();
+
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
 void fail(const char* problem) { failWith(problem, nullptr); }
 

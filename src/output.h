@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cstddef>
@@ -45,6 +46,23 @@ class Output {
   Output& operator<<(long long number) { return appendNumber(number); }
   // A character is not a number: without this, 'x' would print as 120.
   Output& operator<<(char) = delete;
+  // Appends `number` and the two characters of `separator`, as an item or a
+  // label of an adjacency list is written, with one room check: the digits of
+  // 0..999 come from a table.
+  Output& appendNumberThen(int number, const char (&separator)[3]) {
+    // Five bytes at most are written, and one more is left free.
+    if (static_cast<unsigned>(number) < smallNumbers.size() && room() > 5) {
+      // The entry is copied whole, as one move of four bytes; the separator
+      // goes over whatever follows the digits.
+      const SmallNumber& text = smallNumbers[static_cast<unsigned>(number)];
+      char* const digits = next;
+      std::memcpy(digits, &text, sizeof text);
+      std::memcpy(digits + text.length, separator, 2);
+      next = digits + text.length + 2;
+      return *this;
+    }
+    return *this << number << std::string_view(separator, 2);
+  }
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
     assert(next < end);  // every append leaves this byte free
@@ -65,6 +83,15 @@ class Output {
  private:
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
+
+  // The decimal text of 0..999: the first `length` of the three digits.
+  struct SmallNumber {
+    char digits[3];
+    unsigned char length;
+  };
+  using SmallNumbers = std::array<SmallNumber, 1000>;
+  static constexpr SmallNumbers smallNumberTable();
+  static const SmallNumbers smallNumbers;
 
   // The bytes free in the buffer. Sizes are compared, not pointers: a
   // pointer past the buffer's end is never formed.

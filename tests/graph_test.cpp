@@ -184,6 +184,28 @@ TEST(Graph, DegreeOfAMissingVertexIsZero) {
   EXPECT_EQ(g.degree(2), 0);
 }
 
+// Lists that span chunks keep their order, and each chunk holds its cells
+// until the graph goes.
+TEST(Graph, KeepsListsAcrossChunks) {
+  const int leaves = Graph::cellsPerChunk + 1;  // two cells an edge: three chunks
+  const long before = allocations::live();
+  long during = 0;
+  {
+    Graph g(leaves + 1);
+    std::vector<int> hub;
+    for (int leaf = 1; leaf <= leaves; ++leaf) {
+      EXPECT_EQ(addEdges(g, {{0, leaf}}), "");
+      hub.push_back(leaf);
+    }
+    during = allocations::live() - before;
+    EXPECT_EQ(listOf(g, 0), hub);
+    for (const int leaf : {1, leaves / 2, leaves}) EXPECT_EQ(listOf(g, leaf), std::vector<int>{0});
+    EXPECT_EQ(g.degree(0), leaves);
+  }
+  EXPECT_EQ(during, 1 + 3);  // the heads and three chunks
+  EXPECT_EQ(allocations::live(), before);
+}
+
 TEST(Graph, DestructorFreesEveryCell) {
   long before = 0;
   long after = 0;
@@ -201,37 +223,33 @@ TEST(Graph, DestructorFreesEveryCell) {
   EXPECT_EQ(after, before);
 }
 
-// The refusals go to standard output; the death tests point it at standard
-// error, where they can be seen.
-TEST(GraphDeathTest, GraphThatCannotBeBuiltEndsTheRun) {
-  EXPECT_EXIT(
-      {
-        const RedirectedOutput toStandardError(STDERR_FILENO);
-        Graph g(-3);
-      },
-      testing::ExitedWithCode(1),
-      "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$");
-  // 16 GiB of list heads, with far less address space left.
-  EXPECT_EXIT(
-      {
-        const RedirectedOutput toStandardError(STDERR_FILENO);
-        allocations::leaveLittleAddressSpace(std::size_t{64} << 20);
-        Graph g(2147483647);
-      },
-      testing::ExitedWithCode(1),
-      "Graph\\(\\): cannot build a graph of 2147483647 vertices\\. Abort\\.\n$");
-}
-
-// Each allocation that fails, for the smallest counts too: a graph of no
-// vertices allocates nothing, so it has nothing to refuse.
-TEST(GraphDeathTest, AllocationThatFailsEndsTheRun) {
+// Each graph that cannot be built and each allocation that fails ends the
+// run, for the smallest counts too: a graph of no vertices allocates nothing,
+// so it has nothing to refuse. Cells come a chunk at a time, so only the
+// cell that starts a chunk allocates. The refusals go to standard output;
+// the death tests point it at standard error, where they can be seen.
+TEST(GraphDeathTest, WhatCannotBeAllocatedEndsTheRun) {
   struct Row {
     const char* name;
     void (*run)();
     int status;
     const char* output;
   };
+  // Fills all of the first chunk but `spare` cells with lists of one cell,
+  // self-loops, leaving vertices 0 and 1 with empty lists.
+  static const auto filledBut = [](Graph& g, int spare) {
+    for (int vid = 2; vid < 2 + Graph::cellsPerChunk - spare; ++vid) g.addAdj(vid, vid);
+  };
   const Row rows[] = {
+      {"a negative count", [] { const Graph g(-3); }, 1,
+       "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$"},
+      // 16 GiB of list heads, with far less address space left.
+      {"the list heads of the largest count",
+       [] {
+         allocations::leaveLittleAddressSpace(std::size_t{64} << 20);
+         const Graph g(2147483647);
+       },
+       1, "Graph\\(\\): cannot build a graph of 2147483647 vertices\\. Abort\\.\n$"},
       {"the list heads of one vertex",
        [] {
          allocations::failNext();
@@ -245,24 +263,33 @@ TEST(GraphDeathTest, AllocationThatFailsEndsTheRun) {
          g.printAdj();
        },
        0, "^\nAdjacencies: All Vertices and their respective adj lists:\n$"},
-      {"the cell of a self-loop in a graph of one vertex",
+      {"the first chunk, for a self-loop in a graph of one vertex",
        [] {
          Graph g(1);
          allocations::failNext();
          g.addAdj(0, 0);
        },
        1, "^addAdj\\(\\): cannot allocate adjacency 0 for 0\\. Abort\\.\n$"},
-      {"the first cell of an edge",
+      {"the first chunk, for the first cell of an edge",
        [] {
          Graph g(2);
          allocations::failNext();
          g.addEdge(0, 1);
        },
        1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
-      {"the second cell of an edge",
+      {"a second chunk, for the first cell of an edge",
        [] {
-         Graph g(2);
-         allocations::failNext(1);
+         Graph g(Graph::cellsPerChunk + 2);
+         filledBut(g, 0);
+         allocations::failNext();
+         g.addEdge(0, 1);
+       },
+       1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
+      {"a second chunk, for the second cell of an edge",
+       [] {
+         Graph g(Graph::cellsPerChunk + 2);
+         filledBut(g, 1);
+         allocations::failNext();
          g.addEdge(0, 1);
        },
        1, "^addAdj\\(\\): cannot allocate adjacency 0 for 1\\. Abort\\.\n$"},

@@ -167,6 +167,38 @@ TEST(Output, HoldsALineOfManyLongNumbers) {
   }
 }
 
+// An item or a label of a list: every number the table holds and those on
+// either side of it, each followed by its separator.
+TEST(Output, WritesANumberThenItsSeparator) {
+  std::vector<int> numbers = {INT_MIN, -1000, -1, 1000, 1001, 9999, 123456, INT_MAX};
+  for (int number = 0; number < 1000; ++number) numbers.push_back(number);
+  for (const int number : numbers) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(outputOf([&] { standardOutput().appendNumberThen(number, ", ") << endLine; }),
+              std::to_string(number) + ", \n");
+    EXPECT_EQ(outputOf([&] { standardOutput().appendNumberThen(number, ": ") << endLine; }),
+              std::to_string(number) + ": \n");
+  }
+}
+
+// Where the buffer is nearly full, the number and its separator still arrive
+// whole, whether they fit or are written in pieces.
+TEST(Output, WritesANumberThenItsSeparatorAroundTheBufferEnd) {
+  for (const int number : {7, 42, 999, 1000, -5, INT_MIN}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      const std::string text(length, 'x');
+      SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
+      EXPECT_EQ(outputOf([&] {
+                  SmallOutput<16> small;
+                  small.out << text;
+                  small.out.appendNumberThen(number, ", ").appendNumberThen(number, ": ")
+                      << endLine;
+                }),
+                text + std::to_string(number) + ", " + std::to_string(number) + ": \n");
+    }
+  }
+}
+
 // A line that fits in the buffer reaches the system whole, in one write; a
 // prompt, when flushed; a longer line, in pieces no larger than the buffer
 // that hold it exactly, the last with the newline. Nothing else is written
