@@ -243,6 +243,8 @@ TEST(GraphDeathTest, WhatCannotBeAllocatedEndsTheRun) {
   const Row rows[] = {
       {"a negative count", [] { const Graph g(-3); }, 1,
        "^Graph\\(\\): cannot build a graph of -3 vertices\\. Abort\\.\n$"},
+      {"the count just below 0", [] { const Graph g(-1); }, 1,
+       "^Graph\\(\\): cannot build a graph of -1 vertices\\. Abort\\.\n$"},
       // 16 GiB of list heads, with far less address space left.
       {"the list heads of the largest count",
        [] {
