@@ -48,7 +48,7 @@ class Output {
   Output& operator<<(char) = delete;
   // Appends `number` and the two characters of `separator`, as an item or a
   // label of an adjacency list is written, with one room check: the digits of
-  // 0..999 come from a table.
+  // 0..511 come from a table.
   Output& appendNumberThen(int number, const char (&separator)[3]) {
     // Five bytes at most are written, and one more is left free.
     if (static_cast<unsigned>(number) < smallNumbers.size() && room() > 5) {
@@ -84,12 +84,14 @@ class Output {
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
 
-  // The decimal text of 0..999: the first `length` of the three digits.
+  // The decimal text of 0..511: the first `length` of the three digits.
+  // 2 KiB keep the program's read-only data in the pages it had without
+  // the table; 0..999 took a page more, which every run maps.
   struct SmallNumber {
     char digits[3];
     unsigned char length;
   };
-  using SmallNumbers = std::array<SmallNumber, 1000>;
+  using SmallNumbers = std::array<SmallNumber, 512>;
   static constexpr SmallNumbers smallNumberTable();
   static const SmallNumbers smallNumbers;
 

@@ -184,7 +184,7 @@ TEST(Output, WritesANumberThenItsSeparator) {
 // Where the buffer is nearly full, the number and its separator still arrive
 // whole, whether they fit or are written in pieces.
 TEST(Output, WritesANumberThenItsSeparatorAroundTheBufferEnd) {
-  for (const int number : {7, 42, 999, 1000, -5, INT_MIN}) {
+  for (const int number : {7, 42, 511, 512, 999, 1000, -5, INT_MIN}) {
     for (std::size_t length = 0; length <= 40; ++length) {
       const std::string text(length, 'x');
       SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
