@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -392,6 +394,27 @@ TEST(OutputDeathTest, LostOutputEndsTheRunWithItsError) {
         standardOutput() << "lost" << endLine;
       },
       testing::ExitedWithCode(1), lostOutput(EPIPE));
+}
+
+// The last report is formatted on the stack: a problem too long for it is
+// cut at the end of its 256 bytes, the last one a NUL that is not written,
+// and nothing past them is read.
+TEST(OutputDeathTest, FailCutsAProblemTooLongForItsMessage) {
+  const std::string problem(300, 'p');
+  // Standard error is a file of the test's, read whole, NUL bytes included.
+  const auto closeFile = [](std::FILE* file) { std::fclose(file); };
+  const std::unique_ptr<std::FILE, decltype(closeFile)> written(std::tmpfile(), closeFile);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EXIT(
+      {
+        ::dup2(::fileno(written.get()), STDERR_FILENO);
+        fail(problem.c_str());
+      },
+      testing::ExitedWithCode(1), "");
+  std::string message(512, '\0');
+  std::rewind(written.get());
+  message.resize(std::fread(message.data(), 1, message.size(), written.get()));
+  EXPECT_EQ(message, "cyclefinder: " + std::string(242, 'p'));
 }
 
 TEST(OutputDeathTest, EndRunWritesItsLineAndExitsWithStatus1) {
