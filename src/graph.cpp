@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
-#include <new>
+#include <new>  // NOLINT(misc-include-cleaner): placement new, which the check does not see
 
 #include "output.h"
 

@@ -44,10 +44,11 @@ constexpr Output::SmallNumbers Output::smallNumberTable() {
   SmallNumbers table{};
   for (unsigned number = 0; number < table.size(); ++number) {
     SmallNumber& text = table[number];
-    text.length = number < 10 ? 1 : number < 100 ? 2 : 3;
+    text.length = 1;
+    for (unsigned rest = number / 10; rest > 0; rest /= 10) ++text.length;
     unsigned rest = number;
     for (unsigned at = text.length; at > 0; --at, rest /= 10) {
-      text.digits[at - 1] = static_cast<char>('0' + rest % 10);
+      text.digits[at - 1] = static_cast<char>('0' + (rest % 10));
     }
   }
   return table;
