@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -204,6 +205,35 @@ TEST(Graph, KeepsListsAcrossChunks) {
   }
   EXPECT_EQ(during, 1 + 3);  // the heads and three chunks
   EXPECT_EQ(allocations::live(), before);
+}
+
+// A list takes its cells in runs of 1, 1, 2, 4, 8, then 16, each used to its
+// end before the next is taken: lists whose lengths end a run hold just
+// their cells, and these fit in one chunk, whether one list grows alone or
+// many grow in turn.
+TEST(Graph, ListsFillTheirRunsExactly) {
+  struct Row {
+    const char* name;
+    int lists;
+    int cellsEach;
+  };
+  const Row rows[] = {
+      {"one list of 240 cells: 1 + 1 + 2 + 4 + 8 + 14 runs of 16", 1, 240},
+      {"16 lists of 16 cells, a cell each in turn", 16, 16},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_LE(row.lists * row.cellsEach, Graph::cellsPerChunk);
+    const long before = allocations::live();
+    Graph g(row.cellsEach);
+    for (int id = 0; id < row.cellsEach; ++id) {
+      for (int vid = 0; vid < row.lists; ++vid) g.addAdj(vid, id);
+    }
+    EXPECT_EQ(allocations::live() - before, 1 + 1);  // the heads and one chunk
+    std::vector<int> ids(static_cast<std::size_t>(row.cellsEach));
+    std::iota(ids.begin(), ids.end(), 0);
+    for (int vid = 0; vid < row.lists; ++vid) EXPECT_EQ(listOf(g, vid), ids);
+  }
 }
 
 TEST(Graph, DestructorFreesEveryCell) {
