@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 // One cell of an adjacency list: a neighbouring vertex and the next cell.
 struct Node {
   explicit Node(int _id) : id(_id) {}

@@ -24,7 +24,7 @@ import sys
 import tempfile
 import threading
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Callable
 
 from support import (ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
@@ -342,9 +342,7 @@ def input_file_is_output_file(program: str, sanitized: bool) -> None:
         with tempfile.TemporaryDirectory() as folder, case(name):
             path = os.path.join(folder, "session")
             pathlib.Path(path).write_bytes(TRIANGLE)
-            result = start(path)
-            require(result.status == 1, f"exit status {result.status}")
-            require_text("standard error", result.err, b"cyclefinder: input file is output file\n")
+            require_same_file_refused(start(path))
             require(pathlib.Path(path).read_bytes() == TRIANGLE, "the file was changed")
     with open(os.devnull, "r+b") as null, case("/dev/null on both"):
         result = run(program, None, stdin=null, stdout=null)
@@ -353,13 +351,23 @@ def input_file_is_output_file(program: str, sanitized: bool) -> None:
     # The commonest run from a file: another file in the same folder, on the
     # same file system, takes the whole dialogue.
     with tempfile.TemporaryDirectory() as folder, case("one file read, another written"):
-        source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
+        source = os.path.join(folder, "session")
         pathlib.Path(source).write_bytes(TRIANGLE)
-        with open(source, "rb") as reader, open(target, "wb") as writer:
-            result = run(program, None, stdin=reader, stdout=writer)
-        require(result.status == 0, f"exit status {result.status}")
-        require_text("standard error", result.err, b"")
-        require_text("the file written", pathlib.Path(target).read_bytes(), expected("triangle"))
+        with open(source, "rb") as reader:
+            require_clean_end(run_into_file(program, reader, os.path.join(folder, "answer")), expected("triangle"))
+
+
+def run_into_file(program: str, stdin, target: str, env=None) -> Run:
+    """Runs the program from `stdin` into the file `target`: the run, with
+    what the file holds as its standard output."""
+    with open(target, "wb") as writer:
+        result = run(program, None, stdin=stdin, stdout=writer, env=env)
+    return replace(result, out=pathlib.Path(target).read_bytes())
+
+
+def require_same_file_refused(result: Run) -> None:
+    require(result.status == 1, f"exit status {result.status}")
+    require_text("standard error", result.err, b"cyclefinder: input file is output file\n")
 
 
 @fault
@@ -373,19 +381,14 @@ def input_file_on_another_file_system(program: str, sanitized: bool) -> None:
     with tempfile.TemporaryDirectory() as folder:
         source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
         pathlib.Path(source).write_bytes(TRIANGLE)
-        with open(source, "rb") as reader, open(target, "wb") as writer, case("two files in one folder"):
-            result = run(program, None, stdin=reader, stdout=writer, env=environment)
-            require(result.status == 1, f"exit status {result.status}")
-            require_text("standard error", result.err, b"cyclefinder: input file is output file\n")
+        with open(source, "rb") as reader, case("two files in one folder"):
+            require_same_file_refused(run_into_file(program, reader, target, environment))
         memory = os.memfd_create("session")
         try:
             os.write(memory, TRIANGLE)
             os.lseek(memory, 0, os.SEEK_SET)
-            with open(target, "wb") as writer, case("a file in memory read, a file on disk written"):
-                result = run(program, None, stdin=memory, stdout=writer, env=environment)
-                require(result.status == 0, f"exit status {result.status}")
-                require_text("standard error", result.err, b"")
-                require_text("the file written", pathlib.Path(target).read_bytes(), expected("triangle"))
+            with case("a file in memory read, a file on disk written"):
+                require_clean_end(run_into_file(program, memory, target, environment), expected("triangle"))
         finally:
             os.close(memory)
 
