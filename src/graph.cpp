@@ -1,43 +1,69 @@
 #include "graph.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <memory>
 #include <new>  // NOLINT(misc-include-cleaner): placement new, which the check does not see
 
 #include "output.h"
 
 namespace {
 
-void writeIds(Output& out, const Node* head) {
+// A list's cells come in runs, each a block of cells side by side from
+// malloc: 1, 1, 2, 4, 8, then 16 at a time. A walk of a long list then goes
+// from one cell to the next in memory nearly all the way, where cells taken
+// one at a time would lie wherever the order of the pairs put them; and a
+// list holds fewer than twice its cells, and at most 15 more once it is
+// longer than 16.
+constexpr int longestRun = 16;
+
+// The cells of the run that starts at `position` of a list: 0 where the
+// cell at `position` belongs to the run before.
+int runAt(int position) {
+  if (position < 2) return 1;
+  if (position < longestRun) return (position & (position - 1)) == 0 ? position : 0;
+  return position % longestRun == 0 ? longestRun : 0;
+}
+
+// Writes `label`, ": " and each id of the list at `head` followed by ", ", in
+// a graph of N vertices, through the output's buffer: a list holds at most N
+// ids, so where the buffer has room for the longest such line, nothing more
+// is checked. Out of line, so that writeList, which every list line of a
+// graph of up to 512 vertices takes, stays small enough to be inlined.
+[[gnu::noinline]] void writeAnyList(Output& out, int label, const Node* head, int N) {
+  // Capped where no buffer could hold the line, so that the product fits.
+  const auto most = static_cast<std::size_t>(std::min(N, 1 << 24)) + 1;
+  if (char* at = out.reserve(most * Output::longestItem)) {
+    at = Output::putNumberThen(at, label, ": ");
+    for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+      at = Output::putNumberThen(at, cell->id, ", ");
+    }
+    out.commit(at);
+    return;
+  }
+  out.appendNumberThen(label, ": ");
   for (const Node* cell = head; cell != nullptr; cell = cell->next) {
     out.appendNumberThen(cell->id, ", ");
   }
 }
 
-// A list's cells come in runs, each a row of cells in one chunk: 1, 1, 2, 4,
-// 8, then 16 at a time. A walk of a long list then goes from one cell to the
-// next in memory nearly all the way, where cells taken one at a time would
-// lie wherever the order of the pairs put them; and a list holds fewer than
-// twice its cells, and at most 15 more once it is longer than 16.
-constexpr int longestRun = 16;
-
-// The cells a list of `length` cells reserves as it takes one more: 0 when
-// the cell after its tail is its own already.
-int runAfter(int length) {
-  if (length < 2) return 1;
-  if (length < longestRun) return (length & (length - 1)) == 0 ? length : 0;
-  return length % longestRun == 0 ? longestRun : 0;
+// The same, inline where every id comes from the output's table.
+inline void writeList(Output& out, int label, const Node* head, int N) {
+  char* at = N <= Output::smallNumberCount
+                 ? out.reserve((static_cast<std::size_t>(N) + 1) * Output::longestSmallItem)
+                 : nullptr;
+  if (at == nullptr) {
+    writeAnyList(out, label, head, N);
+    return;
+  }
+  at = Output::putSmallNumberThen(at, label, ": ");
+  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+    at = Output::putSmallNumberThen(at, cell->id, ", ");
+  }
+  out.commit(at);
 }
 
 }  // namespace
-
-// Cells 16 bytes apart on a 64-bit build, where malloc would give each a
-// 32-byte block of its own.
-struct Graph::Chunk {
-  Chunk* older;
-  alignas(Node) unsigned char cells[cellsPerChunk * sizeof(Node)];
-};
 
 // The heads come zeroed from the system, so that only the pages of lists in
 // use become resident: a huge count costs nothing until its lists fill.
@@ -50,21 +76,19 @@ Graph::Graph(int N) : p_vertexCount(N) {
   }
 }
 
-// Each list's cells end from head to tail; their memory goes back with the
-// chunks.
+// Each list is freed from head to tail, a run as the walk leaves it.
 Graph::~Graph() {
   for (int vid = 0; vid < p_vertexCount; ++vid) {
-    Node* cell = adj[vid];
-    while (cell != nullptr) {
-      Node* next = cell->next;
-      std::destroy_at(cell);
+    Node* run = adj[vid];
+    int position = 0;
+    for (Node* cell = run; cell != nullptr; ++position) {
+      Node* const next = cell->next;
+      if (next == nullptr || runAt(position + 1) != 0) {
+        std::free(run);
+        run = next;
+      }
       cell = next;
     }
-  }
-  while (chunks != nullptr) {
-    Chunk* const older = chunks->older;
-    std::free(chunks);
-    chunks = older;
   }
   std::free(static_cast<void*>(adj));
 }
@@ -106,25 +130,13 @@ bool Graph::append(int va, int vb) {
     }
     tail = cell;
   }
-  const int run = runAfter(length);
-  void* memory = nullptr;
-  if (run == 0) {
-    memory = tail + 1;  // the next cell of the tail's run
-  } else {
-    if (cellsLeft < run) {
-      void* const chunk = std::malloc(sizeof(Chunk));
-      if (chunk == nullptr) {
-        endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
-                                << ". Abort.");
-      }
-      // Default-initialized: the cells are storage, written one at a time.
-      auto* const newest = new (chunk) Chunk;
-      newest->older = chunks;
-      chunks = newest;
-      cellsLeft = cellsPerChunk;
-    }
-    memory = chunks->cells + static_cast<std::size_t>(cellsPerChunk - cellsLeft) * sizeof(Node);
-    cellsLeft -= run;
+  // Within a run, the cell after the tail is free: the run reserved it.
+  const int run = runAt(length);
+  void* const memory =
+      run == 0 ? tail + 1 : std::malloc(static_cast<std::size_t>(run) * sizeof(Node));
+  if (memory == nullptr) {
+    endRun(standardOutput() << "addAdj(): cannot allocate adjacency " << vb << " for " << va
+                            << ". Abort.");
   }
   Node* const cell = new (memory) Node(vb);
   (tail == nullptr ? adj[va] : tail->next) = cell;
@@ -134,14 +146,15 @@ bool Graph::append(int va, int vb) {
 const Node* Graph::getAdjVertices(int vid) const {
   constexpr bool debug = true;
   Output& out = standardOutput();
-  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to " << vid << ": ";
+  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to ";
   if (!isVertex(vid)) {
+    if constexpr (debug) out << vid << ": ";
     out << "getAdjVertices: vertex " << vid << " is out of bounds 0, " << vertexCount() - 1
         << ". Abort." << endLine;
     return nullptr;
   }
   if constexpr (debug) {
-    writeIds(out, adj[vid]);
+    writeList(out, vid, adj[vid], p_vertexCount);
     out << endLine;
   }
   return adj[vid];
@@ -158,8 +171,7 @@ void Graph::printAdj() const {
   Output& out = standardOutput();
   out << "\nAdjacencies: All Vertices and their respective adj lists:" << endLine;
   for (int vid = 0; vid < p_vertexCount; ++vid) {
-    out.appendNumberThen(vid, ": ");
-    writeIds(out, adj[vid]);
+    writeList(out, vid, adj[vid], p_vertexCount);
     out << endLine;
   }
 }

@@ -15,17 +15,10 @@ struct Node {
 // on standard output. Adding an edge takes time proportional to the lists of
 // its two ends; looking up a list (which traces the lookup) and degree() take
 // time proportional to the list; printing takes time proportional to N plus
-// the number of cells. Memory is proportional to N plus the number of cells:
-// the cells come from chunks of cellsPerChunk that the graph takes as its
-// lists grow, each list's in runs that keep most of its cells side by side
-// and hold fewer than twice its cells. A graph, or a cell of a list, that
-// cannot be allocated ends the run.
+// the number of cells. Memory is proportional to N plus the number of cells.
+// A graph, or a cell of a list, that cannot be allocated ends the run.
 class Graph {
  public:
-  // The cells a chunk holds: the graph takes them from the system this many
-  // at a time.
-  static constexpr int cellsPerChunk = 256;
-
   // Builds N vertices with empty lists; a negative N ends the run.
   explicit Graph(int N);
   ~Graph();
@@ -55,11 +48,7 @@ class Graph {
   // whether it added a cell.
   bool append(int va, int vb);
 
-  struct Chunk;
-
   Node** adj = nullptr;
   int p_edgeCount = 0;
   int p_vertexCount;
-  Chunk* chunks = nullptr;  // the newest chunk, which leads to the older ones
-  int cellsLeft = 0;        // the cells of the newest chunk in no run yet
 };

@@ -54,8 +54,20 @@ constexpr Output::SmallNumbers Output::smallNumberTable() {
   return table;
 }
 
-// A constant: the compiler builds the table into the program's read-only data.
-const Output::SmallNumbers Output::smallNumbers = smallNumberTable();
+constexpr Output::DigitPairs Output::digitPairTable() {
+  DigitPairs table{};
+  for (unsigned pair = 0; pair < 100; ++pair) {
+    table[2 * pair] = static_cast<char>('0' + pair / 10);
+    table[2 * pair + 1] = static_cast<char>('0' + pair % 10);
+  }
+  return table;
+}
+
+// Built by the compiler into the program's read-only data, so that they are
+// there before any global's constructor runs: constexpr makes the build fail
+// otherwise.
+constexpr Output::SmallNumbers Output::smallNumbers = smallNumberTable();
+constexpr Output::DigitPairs Output::digitPairs = digitPairTable();
 
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
 void fail(const char* problem) { failWith(problem, nullptr); }

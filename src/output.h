@@ -46,23 +46,65 @@ class Output {
   Output& operator<<(long long number) { return appendNumber(number); }
   // A character is not a number: without this, 'x' would print as 120.
   Output& operator<<(char) = delete;
-  // Appends `number` and the two characters of `separator`, as an item or a
-  // label of an adjacency list is written, with one room check: the digits of
-  // 0..511 come from a table.
-  Output& appendNumberThen(int number, const char (&separator)[3]) {
-    // Five bytes at most are written, and one more is left free.
-    if (static_cast<unsigned>(number) < smallNumbers.size() && room() > 5) {
-      // The entry is copied whole, as one move of four bytes; the separator
-      // goes over whatever follows the digits.
-      const SmallNumber& text = smallNumbers[static_cast<unsigned>(number)];
-      char* const digits = next;
-      std::memcpy(digits, &text, sizeof text);
-      std::memcpy(digits + text.length, separator, 2);
-      next = digits + text.length + 2;
-      return *this;
-    }
-    return *this << number << std::string_view(separator, 2);
+  // The numbers whose digits come from a table: 0..smallNumberCount-1.
+  static constexpr int smallNumberCount = 512;
+  // The most bytes putSmallNumberThen() and putNumberThen() write: three
+  // digits, or the ten of the largest int, and a separator.
+  static constexpr std::size_t longestSmallItem = 3 + 2;
+  static constexpr std::size_t longestItem = std::numeric_limits<int>::digits10 + 1 + 2;
+
+  // Room for `bytes` more, with the byte a line's end needs left free: where
+  // they go, or null when they do not fit. Text written there is taken by
+  // commit().
+  char* reserve(std::size_t bytes) { return bytes < room() ? next : nullptr; }
+  // Takes the text written from reserve()'s address up to `textEnd`.
+  void commit(char* textEnd) {
+    assert(next <= textEnd && textEnd < end);
+    next = textEnd;
   }
+  // Writes `number`, one of 0..smallNumberCount-1, and the two characters
+  // of `separator` at `at`, as an item or a label of an adjacency list, and
+  // returns where they end.
+  static char* putSmallNumberThen(char* at, int number, const char (&separator)[3]) {
+    assert(0 <= number && number < smallNumberCount);
+    // The entry is copied whole, as one move of four bytes; the separator
+    // goes over whatever follows the digits.
+    const SmallNumber& text = smallNumbers[static_cast<unsigned>(number)];
+    std::memcpy(at, &text, sizeof text);
+    std::memcpy(at + text.length, separator, 2);
+    return at + text.length + 2;
+  }
+  // The same for any number of 0 or more: beyond the table, two digits at a
+  // time from the table of the pairs 00..99, as {fmt} writes numbers.
+  static char* putNumberThen(char* at, int number, const char (&separator)[3]) {
+    assert(number >= 0);
+    if (number < smallNumberCount) return putSmallNumberThen(at, number, separator);
+    auto rest = static_cast<unsigned>(number);
+    int length = 3;  // a number past the table has three digits or more
+    for (unsigned long long bound = 1000; rest >= bound; bound *= 10) ++length;
+    char* const digitsEnd = at + length;
+    char* digits = digitsEnd;
+    for (; rest >= 100; rest /= 100) {
+      digits -= 2;
+      std::memcpy(digits, &digitPairs[2 * (rest % 100)], 2);
+    }
+    if (rest >= 10) {
+      std::memcpy(digits - 2, &digitPairs[2 * rest], 2);
+    } else {
+      digits[-1] = static_cast<char>('0' + rest);
+    }
+    std::memcpy(digitsEnd, separator, 2);
+    return digitsEnd + 2;
+  }
+  // Appends `number` and the two characters of `separator`, with one room
+  // check where the number is 0 or more.
+  Output& appendNumberThen(int number, const char (&separator)[3]) {
+    char* const at = number >= 0 ? reserve(longestItem) : nullptr;
+    if (at == nullptr) return *this << number << std::string_view(separator, 2);
+    commit(putNumberThen(at, number, separator));
+    return *this;
+  }
+
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
     assert(next < end);  // every append leaves this byte free
@@ -84,16 +126,21 @@ class Output {
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
 
-  // The decimal text of 0..511: the first `length` of the three digits.
-  // 2 KiB keep the program's read-only data in the pages it had without
-  // the table; 0..999 took a page more, which every run maps.
+  // The decimal text of 0..511: the first `length` of the three digits. The
+  // table is kept to 2 KiB, so that the read-only data a run maps stays
+  // small (bench/README.md).
   struct SmallNumber {
     char digits[3];
     unsigned char length;
   };
-  using SmallNumbers = std::array<SmallNumber, 512>;
+  static_assert(sizeof(SmallNumber) == 4, "an entry is copied as one move of four bytes");
+  using SmallNumbers = std::array<SmallNumber, smallNumberCount>;
   static constexpr SmallNumbers smallNumberTable();
   static const SmallNumbers smallNumbers;
+  // "00", "01", ... "99", side by side.
+  using DigitPairs = std::array<char, 200>;
+  static constexpr DigitPairs digitPairTable();
+  static const DigitPairs digitPairs;
 
   // The bytes free in the buffer. Sizes are compared, not pointers: a
   // pointer past the buffer's end is never formed.

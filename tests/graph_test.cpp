@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <numeric>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -185,54 +185,51 @@ TEST(Graph, DegreeOfAMissingVertexIsZero) {
   EXPECT_EQ(g.degree(2), 0);
 }
 
-// Lists that span chunks keep their order, and each chunk holds its cells
-// until the graph goes.
-TEST(Graph, KeepsListsAcrossChunks) {
-  const int leaves = Graph::cellsPerChunk + 1;  // two cells an edge: three chunks
-  const long before = allocations::live();
-  long during = 0;
-  {
-    Graph g(leaves + 1);
-    std::vector<int> hub;
-    for (int leaf = 1; leaf <= leaves; ++leaf) {
-      EXPECT_EQ(addEdges(g, {{0, leaf}}), "");
-      hub.push_back(leaf);
-    }
-    during = allocations::live() - before;
-    EXPECT_EQ(listOf(g, 0), hub);
-    for (const int leaf : {1, leaves / 2, leaves}) EXPECT_EQ(listOf(g, leaf), std::vector<int>{0});
-    EXPECT_EQ(g.degree(0), leaves);
-  }
-  EXPECT_EQ(during, 1 + 3);  // the heads and three chunks
-  EXPECT_EQ(allocations::live(), before);
-}
-
-// A list takes its cells in runs of 1, 1, 2, 4, 8, then 16, each used to its
-// end before the next is taken: lists whose lengths end a run hold just
-// their cells, and these fit in one chunk, whether one list grows alone or
-// many grow in turn.
-TEST(Graph, ListsFillTheirRunsExactly) {
+// A list takes its cells in runs of 1, 1, 2, 4, 8, then 16, each a block of
+// its own, so that a walk goes from cell to cell in memory but where a run
+// ends: whether one list grows alone or several grow in turn, each list's
+// cells lie side by side within each run, and the graph holds one block a
+// run and the heads.
+TEST(Graph, KeepsEachRunOfAListSideBySide) {
+  const std::vector<int> runStarts = {0, 1, 2, 4, 8, 16, 32, 48, 64, 80, 96};
   struct Row {
     const char* name;
     int lists;
     int cellsEach;
+    int blocksEach;
   };
   const Row rows[] = {
-      {"one list of 240 cells: 1 + 1 + 2 + 4 + 8 + 14 runs of 16", 1, 240},
-      {"16 lists of 16 cells, a cell each in turn", 16, 16},
+      {"a list of one cell", 1, 1, 1},
+      {"a list that ends inside its run of 8", 1, 12, 5},
+      {"a list that fills its first run of 16", 1, 32, 6},
+      {"one list of 100 cells", 1, 100, 11},
+      {"four lists of 100 cells, a cell each in turn", 4, 100, 11},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_LE(row.lists * row.cellsEach, Graph::cellsPerChunk);
     const long before = allocations::live();
-    Graph g(row.cellsEach);
-    for (int id = 0; id < row.cellsEach; ++id) {
-      for (int vid = 0; vid < row.lists; ++vid) g.addAdj(vid, id);
+    {
+      Graph g(row.cellsEach);
+      for (int id = 0; id < row.cellsEach; ++id) {
+        for (int vid = 0; vid < row.lists; ++vid) g.addAdj(vid, id);
+      }
+      EXPECT_EQ(allocations::live() - before, 1 + row.lists * row.blocksEach);
+      for (int vid = 0; vid < row.lists; ++vid) {
+        const Node* head = nullptr;
+        outputOf([&] { head = g.getAdjVertices(vid); });
+        int position = 0;
+        for (const Node* cell = head; cell != nullptr; cell = cell->next, ++position) {
+          ASSERT_EQ(cell->id, position);
+          const bool runEnds =
+              std::find(runStarts.begin(), runStarts.end(), position + 1) != runStarts.end();
+          if (cell->next != nullptr && !runEnds) {
+            EXPECT_EQ(cell->next, cell + 1) << "list " << vid << ", cell " << position;
+          }
+        }
+        EXPECT_EQ(position, row.cellsEach);
+      }
     }
-    EXPECT_EQ(allocations::live() - before, 1 + 1);  // the heads and one chunk
-    std::vector<int> ids(static_cast<std::size_t>(row.cellsEach));
-    std::iota(ids.begin(), ids.end(), 0);
-    for (int vid = 0; vid < row.lists; ++vid) EXPECT_EQ(listOf(g, vid), ids);
+    EXPECT_EQ(allocations::live(), before);
   }
 }
 
@@ -255,20 +252,15 @@ TEST(Graph, DestructorFreesEveryCell) {
 
 // Each graph that cannot be built and each allocation that fails ends the
 // run, for the smallest counts too: a graph of no vertices allocates nothing,
-// so it has nothing to refuse. Cells come a chunk at a time, so only the
-// cell that starts a chunk allocates. The refusals go to standard output;
-// the death tests point it at standard error, where they can be seen.
+// so it has nothing to refuse. A cell allocates only where it starts a run of
+// its list. The refusals go to standard output; the death tests point it at
+// standard error, where they can be seen.
 TEST(GraphDeathTest, WhatCannotBeAllocatedEndsTheRun) {
   struct Row {
     const char* name;
     void (*run)();
     int status;
     const char* output;
-  };
-  // Fills all of the first chunk but `spare` cells with lists of one cell,
-  // self-loops, leaving vertices 0 and 1 with empty lists.
-  static const auto filledBut = [](Graph& g, int spare) {
-    for (int vid = 2; vid < 2 + Graph::cellsPerChunk - spare; ++vid) g.addAdj(vid, vid);
   };
   const Row rows[] = {
       {"a negative count", [] { const Graph g(-3); }, 1,
@@ -295,36 +287,28 @@ TEST(GraphDeathTest, WhatCannotBeAllocatedEndsTheRun) {
          g.printAdj();
        },
        0, "^\nAdjacencies: All Vertices and their respective adj lists:\n$"},
-      {"the first chunk, for a self-loop in a graph of one vertex",
+      {"the first run, for a self-loop in a graph of one vertex",
        [] {
          Graph g(1);
          allocations::failNext();
          g.addAdj(0, 0);
        },
        1, "^addAdj\\(\\): cannot allocate adjacency 0 for 0\\. Abort\\.\n$"},
-      {"the first chunk, for the first cell of an edge",
+      {"the first run, for the second cell of an edge",
        [] {
          Graph g(2);
-         allocations::failNext();
-         g.addEdge(0, 1);
-       },
-       1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
-      {"a second chunk, for the first cell of an edge",
-       [] {
-         Graph g(Graph::cellsPerChunk + 2);
-         filledBut(g, 0);
-         allocations::failNext();
-         g.addEdge(0, 1);
-       },
-       1, "^addAdj\\(\\): cannot allocate adjacency 1 for 0\\. Abort\\.\n$"},
-      {"a second chunk, for the second cell of an edge",
-       [] {
-         Graph g(Graph::cellsPerChunk + 2);
-         filledBut(g, 1);
-         allocations::failNext();
+         allocations::failNext(1);
          g.addEdge(0, 1);
        },
        1, "^addAdj\\(\\): cannot allocate adjacency 0 for 1\\. Abort\\.\n$"},
+      {"the run of 16, for the 17th cell of a list",
+       [] {
+         Graph g(18);
+         for (int leaf = 1; leaf <= 16; ++leaf) g.addAdj(0, leaf);
+         allocations::failNext();
+         g.addEdge(0, 17);
+       },
+       1, "^addAdj\\(\\): cannot allocate adjacency 17 for 0\\. Abort\\.\n$"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
