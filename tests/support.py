@@ -33,11 +33,13 @@ def edge_prompt(last: int) -> bytes:
 
 def text_diff(expected: bytes, written: bytes) -> str:
     """The written text against the expected one as a unified diff, with each
-    line's end shown as $ and a line past 1000 characters cut there."""
+    newline shown as $, so that a last line without one shows none, and a
+    line past 1000 characters cut there."""
     def shown(data: bytes) -> list:
-        lines = data.decode(errors="replace").split("\n")
-        return [line + "$" if len(line) <= 1000 else f"{line[:1000]} [{len(line) - 1000} more characters]"
-                for line in lines]
+        *ended, last = data.decode(errors="replace").split("\n")
+        lines = [(line, "$") for line in ended] + ([(last, "")] if last else [])
+        return [(line if len(line) <= 1000 else f"{line[:1000]} [{len(line) - 1000} more characters]") + end
+                for line, end in lines]
     return "\n".join(difflib.unified_diff(shown(expected), shown(written), "expected", "written", lineterm=""))
 
 
