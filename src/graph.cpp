@@ -1,6 +1,5 @@
 #include "graph.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>  // NOLINT(misc-include-cleaner): placement new, which the check does not see
@@ -25,42 +24,50 @@ int runAt(int position) {
   return position % longestRun == 0 ? longestRun : 0;
 }
 
-// Writes `label`, ": " and each id of the list at `head` followed by ", ", in
-// a graph of N vertices, through the output's buffer: a list holds at most N
-// ids, so where the buffer has room for the longest such line, nothing more
-// is checked. Out of line, so that writeList, which every list line of a
-// graph of up to 512 vertices takes, stays small enough to be inlined.
-[[gnu::noinline]] void writeAnyList(Output& out, int label, const Node* head, int N) {
-  // Capped where no buffer could hold the line, so that the product fits.
-  const auto most = static_cast<std::size_t>(std::min(N, 1 << 24)) + 1;
-  if (char* at = out.reserve(most * Output::longestItem)) {
-    at = Output::putNumberThen(at, label, ": ");
-    for (const Node* cell = head; cell != nullptr; cell = cell->next) {
-      at = Output::putNumberThen(at, cell->id, ", ");
-    }
-    out.commit(at);
-    return;
+// Puts each id of the list at `head` and ", " after it at `at`, where the
+// output's table has every id, and returns where they end.
+char* putSmallIds(char* at, const Node* head) {
+  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+    at = Output::putSmallNumberThen(at, cell->id, ", ");
   }
-  out.appendNumberThen(label, ": ");
+  return at;
+}
+
+// Writes each id of the list at `head` followed by ", ", with a check of
+// room for each.
+inline void writeAnyIds(Output& out, const Node* head) {
   for (const Node* cell = head; cell != nullptr; cell = cell->next) {
     out.appendNumberThen(cell->id, ", ");
   }
 }
 
-// The same, inline where every id comes from the output's table.
-inline void writeList(Output& out, int label, const Node* head, int N) {
-  char* at = N <= Output::smallNumberCount
-                 ? out.reserve((static_cast<std::size_t>(N) + 1) * Output::longestSmallItem)
-                 : nullptr;
+// The same in a graph of N vertices: a list holds at most N ids, so where
+// the output's table has every id and the output has room for the longest
+// list, that is checked once.
+inline void writeIds(Output& out, const Node* head, int N) {
+  if (head == nullptr) return;
+  char* const at = N <= Output::smallNumberCount
+                       ? out.reserve(static_cast<std::size_t>(N) * Output::longestSmallItem)
+                       : nullptr;
   if (at == nullptr) {
-    writeAnyList(out, label, head, N);
+    writeAnyIds(out, head);
     return;
   }
-  at = Output::putSmallNumberThen(at, label, ": ");
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
-    at = Output::putSmallNumberThen(at, cell->id, ", ");
+  out.commit(putSmallIds(at, head));
+}
+
+// Writes `vid`, ": " and the ids of its list at `head`, as writeIds() does,
+// with room for the label too.
+inline void writeLine(Output& out, int vid, const Node* head, int N) {
+  char* const at = N <= Output::smallNumberCount
+                       ? out.reserve((static_cast<std::size_t>(N) + 1) * Output::longestSmallItem)
+                       : nullptr;
+  if (at == nullptr) {
+    out.appendNumberThen(vid, ": ");
+    writeAnyIds(out, head);
+    return;
   }
-  out.commit(at);
+  out.commit(putSmallIds(Output::putSmallNumberThen(at, vid, ": "), head));
 }
 
 }  // namespace
@@ -146,15 +153,14 @@ bool Graph::append(int va, int vb) {
 const Node* Graph::getAdjVertices(int vid) const {
   constexpr bool debug = true;
   Output& out = standardOutput();
-  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to ";
+  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to " << vid << ": ";
   if (!isVertex(vid)) {
-    if constexpr (debug) out << vid << ": ";
     out << "getAdjVertices: vertex " << vid << " is out of bounds 0, " << vertexCount() - 1
         << ". Abort." << endLine;
     return nullptr;
   }
   if constexpr (debug) {
-    writeList(out, vid, adj[vid], p_vertexCount);
+    writeIds(out, adj[vid], p_vertexCount);
     out << endLine;
   }
   return adj[vid];
@@ -171,7 +177,7 @@ void Graph::printAdj() const {
   Output& out = standardOutput();
   out << "\nAdjacencies: All Vertices and their respective adj lists:" << endLine;
   for (int vid = 0; vid < p_vertexCount; ++vid) {
-    writeList(out, vid, adj[vid], p_vertexCount);
+    writeLine(out, vid, adj[vid], p_vertexCount);
     out << endLine;
   }
 }

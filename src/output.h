@@ -99,9 +99,9 @@ class Output {
   // Appends `number` and the two characters of `separator`, with one room
   // check where the number is 0 or more.
   Output& appendNumberThen(int number, const char (&separator)[3]) {
-    char* const at = number >= 0 ? reserve(longestItem) : nullptr;
-    if (at == nullptr) return *this << number << std::string_view(separator, 2);
-    commit(putNumberThen(at, number, separator));
+    if (number < 0 || longestItem >= room())
+      return *this << number << std::string_view(separator, 2);
+    next = putNumberThen(next, number, separator);
     return *this;
   }
 
