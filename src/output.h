@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -107,7 +106,11 @@ class Output {
 
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
-    assert(next < end);  // every append leaves this byte free
+    // Every append leaves this byte free. Checked where asserts are on, by a
+    // trap: assert's message would carry the source's path into the program.
+#ifndef NDEBUG
+    if (next >= end) __builtin_trap();
+#endif
     *next++ = '\n';
     write();
     return *this;

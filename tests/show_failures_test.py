@@ -3,7 +3,8 @@
 run and checks what it shows: a failing test's output once, a test of the
 same gate with the same output named, GoogleTest's passing tests left out,
 and, under the later gate, the tests that fail as in the earlier one with
-the same output (times and build folders aside) named in one line.
+the same output (times and build folders aside) named in one line; and a
+diff shown once, however the outputs that hold it begin.
 
 usage: show_failures_test.py
 """
@@ -65,7 +66,7 @@ def two_gates() -> None:
             "random_sessions": saved("build-sanitize"),
             "faults.new": "only here\n",
         }), "sanitize", shown)
-        for expected in ["  memcheck.refusals (Failed): the same output as dialogue.refusals\n",
+        for expected in ["  memcheck.refusals (Failed): the same diff as dialogue.refusals\n",
                          "  memcheck.unit_tests (Failed): the same output as Graph.Refuses\n"]:
             require(expected in suite, f"the suite gate shows no line {expected!r}: {suite!r}")
         require("Graph.Adds" not in suite and "Input.Reads" not in suite,
@@ -79,8 +80,40 @@ def two_gates() -> None:
                 f"the sanitize gate does not show its own failure: {sanitize!r}")
 
 
+def one_diff() -> None:
+    """A dialogue case whose expected output is wrong: its plain, memcheck and
+    trickle runs and the faults that expect its output fail with one diff,
+    introduced by a first line of their own."""
+    diff = ("--- expected\n+++ written\n@@ -1,2 +1,2 @@\n Undirected Graphs$\n"
+            "- How many nodes do you want in your grahp?$\n+ How many nodes do you want in your graph?$\n")
+    dialogue = "triangle: standard output differs (line ends shown as $):\n" + diff
+    with tempfile.TemporaryDirectory() as temporary:
+        top = pathlib.Path(temporary)
+        shown = top / "shown.json"
+        suite = show(write_gate(top / "build", {
+            "dialogue.triangle": dialogue,
+            "memcheck.triangle": dialogue,
+            "faults.close_fails": "close_fails: an I/O error: standard output differs (line ends shown as $):\n" + diff,
+            "trickle.triangle": dialogue,
+            "faults.status": dialogue + "triangle: exit status 1, expected 0\n",
+        }), "suite", shown)
+        i686 = show(write_gate(top / "build-i686", {
+            "dialogue.triangle": dialogue,
+            "faults.same_file": "same_file: one file written: standard output differs (line ends shown as $):\n" + diff,
+        }), "i686", shown)
+        require(suite.count("grahp") == 1 and "grahp" not in i686,
+                f"the diff is not shown once: suite {suite!r}, i686 {i686!r}")
+        for expected in [
+                "  memcheck.triangle, faults.close_fails, trickle.triangle (Failed): the same diff as dialogue.triangle\n",
+                "  faults.status (Failed):\n    triangle: standard output differs (line ends shown as $):\n"
+                "    [the same diff as dialogue.triangle]\n    triangle: exit status 1, expected 0\n"]:
+            require(expected in suite, f"the suite gate shows no {expected!r}: {suite!r}")
+        require("  faults.same_file (Failed): the same diff as dialogue.triangle in suite\n" in i686,
+                f"the i686 gate does not name the suite's diff: {i686!r}")
+
+
 def main() -> int:
-    return run_tests({"two gates": two_gates})
+    return run_tests({"two gates": two_gates, "one diff": one_diff})
 
 
 if __name__ == "__main__":
