@@ -47,10 +47,8 @@ class Output {
   Output& operator<<(char) = delete;
   // The numbers whose digits come from a table: 0..smallNumberCount-1.
   static constexpr int smallNumberCount = 512;
-  // The most bytes putSmallNumberThen() and putNumberThen() write: three
-  // digits, or the ten of the largest int, and a separator.
+  // The most bytes putSmallNumberThen() writes: three digits and a separator.
   static constexpr std::size_t longestSmallItem = 3 + 2;
-  static constexpr std::size_t longestItem = std::numeric_limits<int>::digits10 + 1 + 2;
 
   // Room for `bytes` more, with the byte a line's end needs left free: where
   // they go, or null when they do not fit. Text written there is taken by
@@ -58,14 +56,13 @@ class Output {
   char* reserve(std::size_t bytes) { return bytes < room() ? next : nullptr; }
   // Takes the text written from reserve()'s address up to `textEnd`.
   void commit(char* textEnd) {
-    assert(next <= textEnd && textEnd < end);
+    expect(next <= textEnd && textEnd < end);
     next = textEnd;
   }
   // Writes `number`, one of 0..smallNumberCount-1, and the two characters
   // of `separator` at `at`, as an item or a label of an adjacency list, and
   // returns where they end.
   static char* putSmallNumberThen(char* at, int number, const char (&separator)[3]) {
-    assert(0 <= number && number < smallNumberCount);
     // The entry is copied whole, as one move of four bytes; the separator
     // goes over whatever follows the digits.
     const SmallNumber& text = smallNumbers[static_cast<unsigned>(number)];
@@ -73,10 +70,40 @@ class Output {
     std::memcpy(at + text.length, separator, 2);
     return at + text.length + 2;
   }
-  // The same for any number of 0 or more: beyond the table, two digits at a
-  // time from the table of the pairs 00..99, as {fmt} writes numbers.
+  // Appends `number` and the two characters of `separator`, with one room
+  // check where the number is 0 or more.
+  Output& appendNumberThen(int number, const char (&separator)[3]) {
+    if (number < 0 || longestItem >= room())
+      return *this << number << std::string_view(separator, 2);
+    next = putNumberThen(next, number, separator);
+    return *this;
+  }
+
+  // Adds the newline and writes the line.
+  Output& operator<<(EndLine /*end*/) {
+    expect(next < end);  // every append leaves this byte free
+    *next++ = '\n';
+    write();
+    return *this;
+  }
+
+  // Writes what is assembled without ending the line.
+  void flush() {
+    if (next != start) write();
+  }
+  // Writes what is assembled and closes the descriptor. A file system may
+  // report a write it could not keep only at close(2), so a close that
+  // fails is a lost write.
+  void close();
+
+ private:
+  // The most bytes putNumberThen() writes: the ten digits of the largest int
+  // and a separator.
+  static constexpr std::size_t longestItem = std::numeric_limits<int>::digits10 + 1 + 2;
+  // Writes `number`, 0 or more, and the two characters of `separator` at
+  // `at`, as putSmallNumberThen() does; beyond the table, two digits at a time
+  // from the table of the pairs 00..99, as {fmt} writes numbers.
   static char* putNumberThen(char* at, int number, const char (&separator)[3]) {
-    assert(number >= 0);
     if (number < smallNumberCount) return putSmallNumberThen(at, number, separator);
     auto rest = static_cast<unsigned>(number);
     int length = 3;  // a number past the table has three digits or more
@@ -95,37 +122,7 @@ class Output {
     std::memcpy(digitsEnd, separator, 2);
     return digitsEnd + 2;
   }
-  // Appends `number` and the two characters of `separator`, with one room
-  // check where the number is 0 or more.
-  Output& appendNumberThen(int number, const char (&separator)[3]) {
-    if (number < 0 || longestItem >= room())
-      return *this << number << std::string_view(separator, 2);
-    next = putNumberThen(next, number, separator);
-    return *this;
-  }
 
-  // Adds the newline and writes the line.
-  Output& operator<<(EndLine /*end*/) {
-    // Every append leaves this byte free. Checked where asserts are on, by a
-    // trap: assert's message would carry the source's path into the program.
-#ifndef NDEBUG
-    if (next >= end) __builtin_trap();
-#endif
-    *next++ = '\n';
-    write();
-    return *this;
-  }
-
-  // Writes what is assembled without ending the line.
-  void flush() {
-    if (next != start) write();
-  }
-  // Writes what is assembled and closes the descriptor. A file system may
-  // report a write it could not keep only at close(2), so a close that
-  // fails is a lost write.
-  void close();
-
- private:
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
 
@@ -144,6 +141,14 @@ class Output {
   using DigitPairs = std::array<char, 200>;
   static constexpr DigitPairs digitPairTable();
   static const DigitPairs digitPairs;
+
+  // Checks the buffer's invariant where asserts are on, ending the run by a
+  // trap: assert's message would carry the source's path into the program.
+  static void expect([[maybe_unused]] bool invariant) {
+#ifndef NDEBUG
+    if (!invariant) __builtin_trap();
+#endif
+  }
 
   // The bytes free in the buffer. Sizes are compared, not pointers: a
   // pointer past the buffer's end is never formed.
