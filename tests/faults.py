@@ -2,10 +2,11 @@
 """Fault injection, end to end: runs the real program with standard output
 full, closed by its reader or failing at its close, standard input closed, a
 directory, cut off, the very file of standard output or a file shared with
-what runs next, memory too scarce for its arrays, a count far beyond what it
-needs, and floods of text, and checks that it ends as the manual page says,
-never hanging, aborting or growing without bound, and that it leaves a
-shared file's unused input unread.
+what runs next, memory too scarce for its arrays, each of its allocations
+failing in turn, a count far beyond what it needs, and floods of text, and
+checks that it ends as the manual page says, never hanging, aborting or
+growing without bound, and that it leaves a shared file's unused input
+unread.
 
 usage: faults.py PROGRAM FAULT [--sanitized]   runs one fault
        faults.py --list                        names every fault
@@ -27,7 +28,7 @@ import time
 from dataclasses import dataclass, replace
 from typing import Callable
 
-from support import (ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
+from support import (CYCLE, ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
                      read_until, require, run_tests, text_diff)
 
 WAIT_SECONDS = 60
@@ -568,6 +569,60 @@ def run_scarce(program: str, sanitized: bool, runs: list) -> None:
 
 for scarce_name, scarce_runs in SCARCE.items():
     FAULTS[scarce_name] = lambda program, sanitized, runs=scarce_runs: run_scarce(program, sanitized, runs)
+
+
+# A session that makes every kind of allocation, and several of each: the
+# path 0-1-...-19, then an edge from 0 to every other vertex. Vertex 0's 19
+# cells take runs of 1, 1, 2, 4, 8 and 16 cells, and the search walks the
+# path to 19 before it turns back: 20 frames, past the path's first 16.
+SWEEP_N = 20
+SWEEP_PAIRS = [(v, v + 1) for v in range(SWEEP_N - 1)] + [(0, v) for v in range(2, SWEEP_N)]
+SWEEP_INPUT = b"%d\n" % SWEEP_N + b"".join(b"%d %d\n" % pair for pair in SWEEP_PAIRS) + b"-1 -1\n"
+
+
+def sweep_refusals() -> list:
+    """The refusal line of each allocation the session makes, in order: the
+    list heads; each run of a list, begun where the list holds 0, 1, 2, 4 or
+    8 cells or a multiple of 16; the visited flags; the path of 16 frames and
+    its doubling to 32."""
+    lines = [f"Graph(): cannot build a graph of {SWEEP_N} vertices. Abort."]
+    lengths = [0] * SWEEP_N
+    for a, b in SWEEP_PAIRS:
+        for owner, added in ((a, b), (b, a)):
+            if lengths[owner] in (1, 2, 4, 8) or lengths[owner] % 16 == 0:
+                lines.append(f"addAdj(): cannot allocate adjacency {added} for {owner}. Abort.")
+            lengths[owner] += 1
+    return lines + [f"CycleFinder(): cannot allocate the search for {SWEEP_N} vertices. Abort."] * 3
+
+
+@fault
+def each_allocation_refused_in_turn(program: str, sanitized: bool) -> None:
+    # As SQLite's tests: with fail_allocation preloaded, the program's Nth
+    # allocation fails, for N = 1, 2, ... until the session completes. Each
+    # earlier run ends with status 1 and that allocation's refusal, right
+    # after what the complete run writes up to there; the first run left
+    # with no allocation to fail is the complete run.
+    complete = run(program, SWEEP_INPUT)
+    require(complete.status == 0 and complete.err == b"" and complete.out.endswith(CYCLE + b"\n"),
+            f"the complete run: exit status {complete.status}, standard error {complete.err!r},"
+            f" standard output ending {complete.out[-200:]!r}")
+    refusals = sweep_refusals()
+    for number in range(1, len(refusals) + 2):
+        result = run(program, SWEEP_INPUT,
+                     env=module_environment("fail_allocation", FAIL_ALLOCATION=str(number)))
+        with case(f"allocation {number} of {len(refusals)} failing"):
+            ending = refusals[number - 1].encode() + b"\n" if number <= len(refusals) else None
+            require(result.status == (1 if ending else 0),
+                    f"exit status {result.status}; standard output ends {result.out[-200:]!r}")
+            if ending is None:
+                require_clean_end(result, complete.out)
+                continue
+            require_text("standard error", result.err, b"")
+            require_ending("standard output", result.out, ending)
+            before = result.out[:-len(ending)]
+            require(complete.out.startswith(before),
+                    "the output before the refusal is not the complete run's (line ends shown as $):\n"
+                    + text_diff(complete.out[:len(before)], before))
 
 
 @fault

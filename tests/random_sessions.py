@@ -3,9 +3,11 @@
 each through the real program and checks what it writes against facts worked
 out here, apart from the program's code: which pairs the reading rules hand
 to the graph, which of them a graph must refuse, the lists they leave in
-entry order, and (by union-find) whether they close a cycle.
+entry order, the order in which a recursive depth-first search over them
+traces the vertices, and (by union-find) whether they close a cycle.
 
-Inputs mix vertex counts 0 to 20; valid, out-of-range, repeated and
+Inputs mix vertex counts 0 to 20, and a few sessions of 520 to 700 vertices
+and some hundreds of pairs write ids and labels past 511; valid, out-of-range, repeated and
 self-looping pairs; bad text on lines of its own (or glued to the end of a
 number); spaces, tabs, CRLF and blank lines; several pairs on a line or a
 pair across lines; with and without a terminating negative pair, and text
@@ -26,6 +28,7 @@ from dataclasses import dataclass
 import support
 
 INT_MAX = 2**31 - 1
+LARGE_SESSIONS = 4
 
 
 @dataclass
@@ -77,9 +80,10 @@ def pick_pair(rng: random.Random, n: int, earlier: list) -> tuple:
     return valid(), valid()
 
 
-def make_items(rng: random.Random) -> tuple:
-    """The vertex count, then what the edge reads meet, in order."""
-    n = rng.randint(0, 20)
+def make_items(rng: random.Random, counts: tuple = (0, 20), pair_counts: tuple = (0, 25)) -> tuple:
+    """The vertex count, from the range `counts`, then what the edge reads
+    meet, in order, with a number of pairs from the range `pair_counts`."""
+    n = rng.randint(*counts)
     items = [Number(n, spell(rng, n))]
 
     def add_number(value: int) -> None:
@@ -88,7 +92,7 @@ def make_items(rng: random.Random) -> tuple:
         items.append(Number(value, spell(rng, value)))
 
     earlier = []
-    for _ in range(rng.randint(0, 25)):
+    for _ in range(rng.randint(*pair_counts)):
         pair = pick_pair(rng, n, earlier)
         earlier.append(pair)
         for value in pair:
@@ -205,6 +209,28 @@ def expect(n: int, items: list) -> Expected:
     return result
 
 
+def search_order(lists: list) -> list:
+    """The vertices in the order a recursive depth-first search visits them:
+    from each vertex not yet visited, in id order, each list in entry order."""
+    visited = [False] * len(lists)
+    order = []
+    for start in range(len(lists)):
+        if visited[start]:
+            continue
+        visited[start] = True
+        order.append(start)
+        walks = [iter(lists[start])]  # the lists of the vertices on the path, each where the search left it
+        while walks:
+            w = next(walks[-1], None)
+            if w is None:
+                walks.pop()
+            elif not visited[w]:
+                visited[w] = True
+                order.append(w)
+                walks.append(iter(lists[w]))
+    return order
+
+
 def ids_text(ids: list) -> str:
     return "".join(f"{v}, " for v in ids)
 
@@ -269,6 +295,8 @@ def check(want: Expected, status: int, out: str, err: str) -> list:
         faults.append(f"trace lines for vertices {[v for v, _ in trace]}, expected one for each of 0..{last}")
     elif any(ids != final[v] for v, ids in trace):
         faults.append(f"a trace line differs from the lists {final}")
+    elif [v for v, _ in trace] != search_order(final):
+        faults.append(f"trace lines in the order {[v for v, _ in trace]}, expected {search_order(final)}")
 
     verdict = (support.CYCLE if want.has_cycle else support.NO_CYCLE).decode()
     tail = support.VISITED_HEADER.decode() + "T, " * n + "\n" + verdict + "\n"
@@ -292,12 +320,18 @@ def main() -> int:
         n, items = make_items(rng)
         data = render(rng, items)
         sessions.append((data, expect(n, items)))
+    # Lists past 512 vertices are written by another path than the smaller
+    # ones, and every id and label from 512 up by the digits of pairs.
+    for _ in range(LARGE_SESSIONS):
+        n, items = make_items(rng, counts=(520, 700), pair_counts=(200, 400))
+        data = render(rng, items)
+        sessions.append((data, expect(n, items)))
 
     # Each run is a short process; past a few at once, starting them is the bottleneck.
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(os.cpu_count() or 2, 4)) as pool:
         results = list(pool.map(lambda session: run_session(program, *session), sessions))
     failed = [index for index, faults in enumerate(results) if faults]
-    print(f"random sessions: seed {seed}, {count} sessions, {len(failed)} failed")
+    print(f"random sessions: seed {seed}, {count} sessions and {LARGE_SESSIONS} large ones, {len(failed)} failed")
     if not failed:
         return 0
     index = failed[0]
