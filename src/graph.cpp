@@ -35,7 +35,7 @@ char* putSmallIds(char* at, const Node* head) {
 
 // Writes each id of the list at `head` followed by ", ", with a check of
 // room for each.
-inline void writeAnyIds(Output& out, const Node* head) {
+void writeAnyIds(Output& out, const Node* head) {
   for (const Node* cell = head; cell != nullptr; cell = cell->next) {
     out.appendNumberThen(cell->id, ", ");
   }
@@ -44,30 +44,27 @@ inline void writeAnyIds(Output& out, const Node* head) {
 // The same in a graph of N vertices: a list holds at most N ids, so where
 // the output's table has every id and the output has room for the longest
 // list, that is checked once.
-inline void writeIds(Output& out, const Node* head, int N) {
+void writeIds(Output& out, const Node* head, int N) {
   if (head == nullptr) return;
-  char* const at = N <= Output::smallNumberCount
-                       ? out.reserve(static_cast<std::size_t>(N) * Output::longestSmallItem)
-                       : nullptr;
-  if (at == nullptr) {
-    writeAnyIds(out, head);
+  const auto longest = static_cast<std::size_t>(N) * Output::longestSmallItem;
+  if (N <= Output::smallNumberCount && out.hasRoomFor(longest)) {
+    out.commit(putSmallIds(out.position(), head));
     return;
   }
-  out.commit(putSmallIds(at, head));
+  writeAnyIds(out, head);
 }
 
 // Writes `vid`, ": " and the ids of its list at `head`, as writeIds() does,
 // with room for the label too.
-inline void writeLine(Output& out, int vid, const Node* head, int N) {
-  char* const at = N <= Output::smallNumberCount
-                       ? out.reserve((static_cast<std::size_t>(N) + 1) * Output::longestSmallItem)
-                       : nullptr;
-  if (at == nullptr) {
-    out.appendNumberThen(vid, ": ");
-    writeAnyIds(out, head);
+void writeLine(Output& out, int vid, const Node* head, int N) {
+  const auto longest = (static_cast<std::size_t>(N) + 1) * Output::longestSmallItem;
+  if (N <= Output::smallNumberCount && out.hasRoomFor(longest)) {
+    char* const label = out.position();
+    out.commit(putSmallIds(Output::putSmallNumberThen(label, vid, ": "), head));
     return;
   }
-  out.commit(putSmallIds(Output::putSmallNumberThen(at, vid, ": "), head));
+  out.appendNumberThen(vid, ": ");
+  writeAnyIds(out, head);
 }
 
 }  // namespace
@@ -159,11 +156,12 @@ const Node* Graph::getAdjVertices(int vid) const {
         << ". Abort." << endLine;
     return nullptr;
   }
+  const Node* const head = adj[vid];
   if constexpr (debug) {
-    writeIds(out, adj[vid], p_vertexCount);
+    writeIds(out, head, p_vertexCount);
     out << endLine;
   }
-  return adj[vid];
+  return head;
 }
 
 int Graph::degree(int vid) const {
@@ -176,8 +174,11 @@ int Graph::degree(int vid) const {
 void Graph::printAdj() const {
   Output& out = standardOutput();
   out << "\nAdjacencies: All Vertices and their respective adj lists:" << endLine;
-  for (int vid = 0; vid < p_vertexCount; ++vid) {
-    writeLine(out, vid, adj[vid], p_vertexCount);
+  // Copied, since the text written might otherwise alias the fields.
+  const int N = p_vertexCount;
+  Node* const* const heads = adj;
+  for (int vid = 0; vid < N; ++vid) {
+    writeLine(out, vid, heads[vid], N);
     out << endLine;
   }
 }

@@ -56,7 +56,7 @@ constexpr Output::SmallNumbers Output::smallNumberTable() {
 
 constexpr Output::DigitPairs Output::digitPairTable() {
   DigitPairs table{};
-  for (unsigned pair = 0; pair < 100; ++pair) {
+  for (std::size_t pair = 0; pair < 100; ++pair) {
     table[2 * pair] = static_cast<char>('0' + pair / 10);
     table[2 * pair + 1] = static_cast<char>('0' + pair % 10);
   }

@@ -50,11 +50,12 @@ class Output {
   // The most bytes putSmallNumberThen() writes: three digits and a separator.
   static constexpr std::size_t longestSmallItem = 3 + 2;
 
-  // Room for `bytes` more, with the byte a line's end needs left free: where
-  // they go, or null when they do not fit. Text written there is taken by
-  // commit().
-  char* reserve(std::size_t bytes) { return bytes < room() ? next : nullptr; }
-  // Takes the text written from reserve()'s address up to `textEnd`.
+  // Whether `bytes` more fit with the byte a line's end needs left free.
+  bool hasRoomFor(std::size_t bytes) const { return bytes < room(); }
+  // Where the next text goes, for text whose room hasRoomFor() has made
+  // sure of: what is written there is taken by commit().
+  char* position() const { return next; }
+  // Takes the text written from position() up to `textEnd`.
   void commit(char* textEnd) {
     expect(next <= textEnd && textEnd < end);
     next = textEnd;
@@ -112,10 +113,10 @@ class Output {
     char* digits = digitsEnd;
     for (; rest >= 100; rest /= 100) {
       digits -= 2;
-      std::memcpy(digits, &digitPairs[2 * (rest % 100)], 2);
+      std::memcpy(digits, &digitPairs[std::size_t{2} * (rest % 100)], 2);
     }
     if (rest >= 10) {
-      std::memcpy(digits - 2, &digitPairs[2 * rest], 2);
+      std::memcpy(digits - 2, &digitPairs[std::size_t{2} * rest], 2);
     } else {
       digits[-1] = static_cast<char>('0' + rest);
     }

@@ -202,7 +202,7 @@ TEST(Output, WritesANumberThenItsSeparatorAroundTheBufferEnd) {
   }
 }
 
-// An item or a label put where room was reserved, for every number of the
+// An item or a label put where room was found, for every number of the
 // table: it ends where put says and takes no more than its longest.
 TEST(Output, PutsASmallNumberThenItsSeparator) {
   for (int number = 0; number < Output::smallNumberCount; ++number) {
@@ -216,11 +216,10 @@ TEST(Output, PutsASmallNumberThenItsSeparator) {
   }
 }
 
-// Room is reserved only where it is there with the byte a line's end needs:
-// lists of the widest numbers of the table put into the room reserved for
-// them, after every length of text in a small buffer, write nothing past
-// the buffer.
-TEST(Output, ReservesOnlyTheRoomThereIs) {
+// Room is there only with the byte a line's end needs: lists of the widest
+// numbers of the table put where room was found for them, after every
+// length of text in a small buffer, write nothing past the buffer.
+TEST(Output, FindsRoomOnlyWhereItIs) {
   constexpr std::size_t capacity = 32;
   const int widest = Output::smallNumberCount - 1;
   for (std::size_t items = 1; items <= 3; ++items) {
@@ -235,9 +234,10 @@ TEST(Output, ReservesOnlyTheRoomThereIs) {
       const std::string written = outputOf([&] {
         Output out(STDOUT_FILENO, memory.storage, capacity);
         out << text;
-        char* at = out.reserve(items * Output::longestSmallItem);
-        EXPECT_EQ(at != nullptr, length + items * Output::longestSmallItem < capacity);
-        if (at != nullptr) {
+        const bool room = out.hasRoomFor(items * Output::longestSmallItem);
+        EXPECT_EQ(room, length + items * Output::longestSmallItem < capacity);
+        if (room) {
+          char* at = out.position();
           for (std::size_t item = 0; item < items; ++item) {
             at = Output::putSmallNumberThen(at, widest, ", ");
             expected += std::to_string(widest) + ", ";
