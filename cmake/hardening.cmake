@@ -7,8 +7,9 @@
 # _FORTIFY_SOURCE is undefined first, since some compilers (Ubuntu's GCC)
 # define it when they optimise. AddressSanitizer checks the same calls its
 # own way. The standard library's own checks are on in the Debug build
-# only: the program indexes no library container, and with them GCC 12
-# stops inlining std::to_chars into the printing loops (bench/README.md).
+# only: the program indexes its tables alone, and with them each line the
+# dialogue writes costs a fifth to two fifths more instructions
+# (bench/README.md).
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
