@@ -1,5 +1,6 @@
 #include "graph.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>  // NOLINT(misc-include-cleaner): placement new, which the check does not see
@@ -8,72 +9,58 @@
 
 namespace {
 
-// A list's cells come in runs, each a block of cells side by side from
-// malloc: 1, 1, 2, 4, 8, then 16 at a time. A walk of a long list then goes
-// from one cell to the next in memory nearly all the way, where cells taken
-// one at a time would lie wherever the order of the pairs put them; and a
-// list holds fewer than twice its cells, and at most 15 more once it is
-// longer than 16.
+// A list's cells come in runs of 1, 1, 2, 4, 8, then 16 side by side, each a
+// block from malloc, so that a walk of a long list goes from one cell to the
+// next in memory nearly all the way; a list holds fewer than twice its cells.
 constexpr int longestRun = 16;
 
-// The cells of the run that starts at `position` of a list: 0 where the
-// cell at `position` belongs to the run before.
+// The cells of the run that starts at `position` of a list, or 0.
 int runAt(int position) {
   if (position < 2) return 1;
   if (position < longestRun) return (position & (position - 1)) == 0 ? position : 0;
   return position % longestRun == 0 ? longestRun : 0;
 }
 
-// Puts each id of the list at `head` and ", " after it at `at`, where the
-// output's table has every id, and returns where they end.
-char* putSmallIds(char* at, const Node* head) {
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
-    at = Output::putSmallNumberThen(at, cell->id, ", ");
+// Writes `vid`, ": " and each id of its list at `head` followed by ", ". A
+// list of a graph of N vertices holds at most N ids: where the output has
+// room for the longest line (N capped so that the product fits), one check.
+[[gnu::always_inline]] inline Output& writeAnyLine(Output& out, int vid, const Node* head, int N) {
+  const auto most = static_cast<std::size_t>(std::min(N, 1 << 24)) + 1;
+  if (out.hasRoomFor(most * Output::longestItem)) {
+    char* at = Output::putNumberThen(out.position(), vid, ": ");
+    for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+      at = Output::putNumberThen(at, cell->id, ", ");
+    }
+    out.commit(at);
+    return out;
   }
-  return at;
-}
-
-// Writes each id of the list at `head` followed by ", ", with a check of
-// room for each.
-void writeAnyIds(Output& out, const Node* head) {
+  out.appendNumberThen(vid, ": ");
   for (const Node* cell = head; cell != nullptr; cell = cell->next) {
     out.appendNumberThen(cell->id, ", ");
   }
+  return out;
 }
 
-// The same in a graph of N vertices: a list holds at most N ids, so where
-// the output's table has every id and the output has room for the longest
-// list, that is checked once.
-void writeIds(Output& out, const Node* head, int N) {
-  if (head == nullptr) return;
-  const auto longest = static_cast<std::size_t>(N) * Output::longestSmallItem;
-  if (N <= Output::smallNumberCount && out.hasRoomFor(longest)) {
-    out.commit(putSmallIds(out.position(), head));
-    return;
-  }
-  writeAnyIds(out, head);
-}
-
-// Writes `vid`, ": " and the ids of its list at `head`, as writeIds() does,
-// with room for the label too.
-void writeLine(Output& out, int vid, const Node* head, int N) {
+// The same, where a graph of at most 512 vertices has every id in the
+// output's table; both inline in the loops every list line goes through.
+[[gnu::always_inline]] inline Output& writeLine(Output& out, int vid, const Node* head, int N) {
   const auto longest = (static_cast<std::size_t>(N) + 1) * Output::longestSmallItem;
-  if (N <= Output::smallNumberCount && out.hasRoomFor(longest)) {
-    char* const label = out.position();
-    out.commit(putSmallIds(Output::putSmallNumberThen(label, vid, ": "), head));
-    return;
+  if (N > Output::smallNumberCount || !out.hasRoomFor(longest)) {
+    return writeAnyLine(out, vid, head, N);
   }
-  out.appendNumberThen(vid, ": ");
-  writeAnyIds(out, head);
+  char* at = Output::putSmallNumberThen(out.position(), vid, ": ");
+  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+    at = Output::putSmallNumberThen(at, cell->id, ", ");
+  }
+  out.commit(at);
+  return out;
 }
 
 }  // namespace
 
-// The heads come zeroed from the system, so that only the pages of lists in
-// use become resident: a huge count costs nothing until its lists fill.
+// The heads come zeroed, so that only the pages of lists in use are resident.
 Graph::Graph(int N) : p_vertexCount(N) {
-  // The heads are pointers: sizeof(Node*) is meant.
-  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the heads are pointers
   if (N > 0) adj = static_cast<Node**>(std::calloc(static_cast<std::size_t>(N), sizeof(Node*)));
   if (N < 0 || (N > 0 && adj == nullptr)) {
     endRun(standardOutput() << "Graph(): cannot build a graph of " << N << " vertices. Abort.");
@@ -110,8 +97,7 @@ void Graph::addEdge(int va, int vb) {
   }
   // A repeated pair, whose two directions are stored already, is no new edge.
   const bool addedToA = append(va, vb);
-  const bool addedToB = append(vb, va);
-  if (addedToA || addedToB) ++p_edgeCount;
+  if (append(vb, va) || addedToA) ++p_edgeCount;
 }
 
 void Graph::addAdj(int va, int vb) {
@@ -150,17 +136,15 @@ bool Graph::append(int va, int vb) {
 const Node* Graph::getAdjVertices(int vid) const {
   constexpr bool debug = true;
   Output& out = standardOutput();
-  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to " << vid << ": ";
+  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to ";
   if (!isVertex(vid)) {
+    if constexpr (debug) out << vid << ": ";
     out << "getAdjVertices: vertex " << vid << " is out of bounds 0, " << vertexCount() - 1
         << ". Abort." << endLine;
     return nullptr;
   }
   const Node* const head = adj[vid];
-  if constexpr (debug) {
-    writeIds(out, head, p_vertexCount);
-    out << endLine;
-  }
+  if constexpr (debug) writeLine(out, vid, head, p_vertexCount) << endLine;
   return head;
 }
 
@@ -177,8 +161,5 @@ void Graph::printAdj() const {
   // Copied, since the text written might otherwise alias the fields.
   const int N = p_vertexCount;
   Node* const* const heads = adj;
-  for (int vid = 0; vid < N; ++vid) {
-    writeLine(out, vid, heads[vid], N);
-    out << endLine;
-  }
+  for (int vid = 0; vid < N; ++vid) writeLine(out, vid, heads[vid], N) << endLine;
 }

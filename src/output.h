@@ -47,8 +47,10 @@ class Output {
   Output& operator<<(char) = delete;
   // The numbers whose digits come from a table: 0..smallNumberCount-1.
   static constexpr int smallNumberCount = 512;
-  // The most bytes putSmallNumberThen() writes: three digits and a separator.
+  // The most bytes putSmallNumberThen() and putNumberThen() write: three
+  // digits, or the ten of the largest int, and a separator.
   static constexpr std::size_t longestSmallItem = 3 + 2;
+  static constexpr std::size_t longestItem = std::numeric_limits<int>::digits10 + 1 + 2;
 
   // Whether `bytes` more fit with the byte a line's end needs left free.
   bool hasRoomFor(std::size_t bytes) const { return bytes < room(); }
@@ -71,36 +73,6 @@ class Output {
     std::memcpy(at + text.length, separator, 2);
     return at + text.length + 2;
   }
-  // Appends `number` and the two characters of `separator`, with one room
-  // check where the number is 0 or more.
-  Output& appendNumberThen(int number, const char (&separator)[3]) {
-    if (number < 0 || longestItem >= room())
-      return *this << number << std::string_view(separator, 2);
-    next = putNumberThen(next, number, separator);
-    return *this;
-  }
-
-  // Adds the newline and writes the line.
-  Output& operator<<(EndLine /*end*/) {
-    expect(next < end);  // every append leaves this byte free
-    *next++ = '\n';
-    write();
-    return *this;
-  }
-
-  // Writes what is assembled without ending the line.
-  void flush() {
-    if (next != start) write();
-  }
-  // Writes what is assembled and closes the descriptor. A file system may
-  // report a write it could not keep only at close(2), so a close that
-  // fails is a lost write.
-  void close();
-
- private:
-  // The most bytes putNumberThen() writes: the ten digits of the largest int
-  // and a separator.
-  static constexpr std::size_t longestItem = std::numeric_limits<int>::digits10 + 1 + 2;
   // Writes `number`, 0 or more, and the two characters of `separator` at
   // `at`, as putSmallNumberThen() does; beyond the table, two digits at a time
   // from the table of the pairs 00..99, as {fmt} writes numbers.
@@ -124,6 +96,33 @@ class Output {
     return digitsEnd + 2;
   }
 
+  // Appends `number` and the two characters of `separator`, with one room
+  // check where the number is 0 or more.
+  Output& appendNumberThen(int number, const char (&separator)[3]) {
+    if (number < 0 || !hasRoomFor(longestItem))
+      return *this << number << std::string_view(separator, 2);
+    next = putNumberThen(next, number, separator);
+    return *this;
+  }
+
+  // Adds the newline and writes the line.
+  Output& operator<<(EndLine /*end*/) {
+    expect(next < end);  // every append leaves this byte free
+    *next++ = '\n';
+    write();
+    return *this;
+  }
+
+  // Writes what is assembled without ending the line.
+  void flush() {
+    if (next != start) write();
+  }
+  // Writes what is assembled and closes the descriptor. A file system may
+  // report a write it could not keep only at close(2), so a close that
+  // fails is a lost write.
+  void close();
+
+ private:
   // The longest number in decimal: digits10 + 1 digits and a sign.
   static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
 

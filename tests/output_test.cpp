@@ -202,52 +202,69 @@ TEST(Output, WritesANumberThenItsSeparatorAroundTheBufferEnd) {
   }
 }
 
-// An item or a label put where room was found, for every number of the
-// table: it ends where put says and takes no more than its longest.
-TEST(Output, PutsASmallNumberThenItsSeparator) {
-  for (int number = 0; number < Output::smallNumberCount; ++number) {
+// An item or a label put where room was found: every number of the table
+// and those past it, up to each number of digits, ends where put says and
+// takes no more than its longest.
+TEST(Output, PutsANumberThenItsSeparator) {
+  std::vector<int> numbers = {9999, 10000, 99999, 100000, 999999999, 1000000000, INT_MAX};
+  for (int number = 0; number < 1100; ++number) numbers.push_back(number);
+  for (const int number : numbers) {
     SCOPED_TRACE(number);
-    char text[Output::longestSmallItem + 1];
+    char text[Output::longestItem + 1];
     std::memset(text, '#', sizeof text);
-    const char* const end = Output::putSmallNumberThen(text, number, ": ");
+    const char* end = Output::putNumberThen(text, number, ", ");
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)),
-              std::to_string(number) + ": ");
-    EXPECT_EQ(text[Output::longestSmallItem], '#');
+              std::to_string(number) + ", ");
+    EXPECT_EQ(text[Output::longestItem], '#');
+    if (number < Output::smallNumberCount) {
+      std::memset(text, '#', sizeof text);
+      end = Output::putSmallNumberThen(text, number, ": ");
+      EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)),
+                std::to_string(number) + ": ");
+      EXPECT_EQ(text[Output::longestSmallItem], '#');
+    }
   }
 }
 
 // Room is there only with the byte a line's end needs: lists of the widest
-// numbers of the table put where room was found for them, after every
-// length of text in a small buffer, write nothing past the buffer.
+// numbers put where room was found for them, after every length of text in
+// a small buffer, write nothing past the buffer.
 TEST(Output, FindsRoomOnlyWhereItIs) {
   constexpr std::size_t capacity = 32;
-  const int widest = Output::smallNumberCount - 1;
-  for (std::size_t items = 1; items <= 3; ++items) {
-    for (std::size_t length = 0; length < capacity; ++length) {
-      SCOPED_TRACE(std::to_string(items) + " items after " + std::to_string(length) + " bytes");
-      struct {
-        char storage[capacity];
-        char after[8] = "guarded";
-      } memory{};
-      const std::string text(length, 'x');
-      std::string expected = text;
-      const std::string written = outputOf([&] {
-        Output out(STDOUT_FILENO, memory.storage, capacity);
-        out << text;
-        const bool room = out.hasRoomFor(items * Output::longestSmallItem);
-        EXPECT_EQ(room, length + items * Output::longestSmallItem < capacity);
-        if (room) {
-          char* at = out.position();
-          for (std::size_t item = 0; item < items; ++item) {
-            at = Output::putSmallNumberThen(at, widest, ", ");
-            expected += std::to_string(widest) + ", ";
+  struct Widest {
+    int number;
+    std::size_t longest;
+  };
+  for (const Widest widest : {Widest{Output::smallNumberCount - 1, Output::longestSmallItem},
+                              Widest{INT_MAX, Output::longestItem}}) {
+    for (std::size_t items = 1; items <= 3; ++items) {
+      for (std::size_t length = 0; length < capacity; ++length) {
+        SCOPED_TRACE(std::to_string(items) + " of " + std::to_string(widest.number) + " after " +
+                     std::to_string(length) + " bytes");
+        struct {
+          char storage[capacity];
+          char after[8] = "guarded";
+        } memory{};
+        const std::string text(length, 'x');
+        std::string expected = text;
+        const std::string written = outputOf([&] {
+          Output out(STDOUT_FILENO, memory.storage, capacity);
+          out << text;
+          const bool room = out.hasRoomFor(items * widest.longest);
+          EXPECT_EQ(room, length + items * widest.longest < capacity);
+          if (room) {
+            char* at = out.position();
+            for (std::size_t item = 0; item < items; ++item) {
+              at = Output::putNumberThen(at, widest.number, ", ");
+              expected += std::to_string(widest.number) + ", ";
+            }
+            out.commit(at);
           }
-          out.commit(at);
-        }
-        out << endLine;
-      });
-      EXPECT_EQ(written, expected + "\n");
-      EXPECT_STREQ(memory.after, "guarded");
+          out << endLine;
+        });
+        EXPECT_EQ(written, expected + "\n");
+        EXPECT_STREQ(memory.after, "guarded");
+      }
     }
   }
 }
