@@ -152,6 +152,24 @@ TEST(Graph, PrintsEveryList) {
   EXPECT_EQ(printed(g), std::string(header) + "0: 1, 2, \n1: 0, \n2: 0, \n");
 }
 
+// The ids on either side of the output's table of small numbers, and labels
+// past it, in graphs just within it, just past it and well past it.
+TEST(Graph, PrintsIdsOnEitherSideOfTheTable) {
+  for (const int N : {511, 512, 513, 514, 1001}) {
+    SCOPED_TRACE("a graph of " + std::to_string(N) + " vertices");
+    Graph g(N);
+    const int last = N - 1;
+    addEdges(g, {{last, 0}, {last, last - 1}, {last - 2, last}});
+    const std::string lastLine = std::to_string(last) + ": 0, " + std::to_string(last - 1) + ", " +
+                                 std::to_string(last - 2) + ", \n";
+    const std::string echo = printed(g);
+    EXPECT_EQ(echo.substr(echo.size() - lastLine.size()), lastLine);
+    EXPECT_NE(echo.find("\n0: " + std::to_string(last) + ", \n"), std::string::npos);
+    EXPECT_EQ(outputOf([&] { g.getAdjVertices(last); }),
+              "getAdjVertices() find vertices adjacent to " + lastLine);
+  }
+}
+
 TEST(Graph, TracesEveryLookup) {
   Graph g(3);
   addEdges(g, {{0, 1}, {0, 2}});
