@@ -8,7 +8,7 @@
 # define it when they optimise. AddressSanitizer checks the same calls its
 # own way. The standard library's own checks are on in the Debug build
 # only: the program indexes its tables alone, and with them each line the
-# dialogue writes costs a fifth to two fifths more instructions
+# dialogue writes costs a sixth to a third more instructions
 # (bench/README.md).
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
