@@ -16,6 +16,7 @@ void __real_free(void* block);
 namespace {
 
 long liveBlocks = 0;
+unsigned long long requestedBytes = 0;
 int grantedBeforeFailure = -1;  // none is to fail
 
 // Whether the allocation asked for now is the one to fail.
@@ -24,14 +25,18 @@ bool refuse() {
   return grantedBeforeFailure-- == 0;
 }
 
-void* counted(void* block) {
-  if (block != nullptr) ++liveBlocks;
+void* counted(void* block, std::size_t size) {
+  if (block != nullptr) {
+    ++liveBlocks;
+    requestedBytes += size;
+  }
   return block;
 }
 
 }  // namespace
 
 long allocations::live() { return liveBlocks; }
+unsigned long long allocations::requested() { return requestedBytes; }
 void allocations::failNext(int allowed) { grantedBeforeFailure = allowed; }
 
 void allocations::leaveLittleAddressSpace(std::size_t spare) {
@@ -50,16 +55,20 @@ void allocations::leaveLittleAddressSpace(std::size_t spare) {
 
 // NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" void* __wrap_malloc(std::size_t size) {
-  return refuse() ? nullptr : counted(__real_malloc(size));
+  return refuse() ? nullptr : counted(__real_malloc(size), size);
 }
 extern "C" void* __wrap_calloc(std::size_t count, std::size_t size) {
-  return refuse() ? nullptr : counted(__real_calloc(count, size));
+  return refuse() ? nullptr : counted(__real_calloc(count, size), count * size);
 }
 // A block that moves is still one block; one grown from null is a new one.
 extern "C" void* __wrap_realloc(void* block, std::size_t size) {
   if (refuse()) return nullptr;
   void* const moved = __real_realloc(block, size);
-  return block == nullptr ? counted(moved) : moved;
+  if (block != nullptr) {
+    if (moved != nullptr) requestedBytes += size;
+    return moved;
+  }
+  return counted(moved, size);
 }
 extern "C" void __wrap_free(void* block) {
   if (block != nullptr) --liveBlocks;

@@ -9,6 +9,8 @@ namespace allocations {
 
 // Blocks allocated and not yet freed.
 long live();
+// Bytes asked for by every allocation granted so far.
+unsigned long long requested();
 // Makes an allocation fail, as when memory has run out: the next one, or
 // the one after `allowed` more have been granted.
 void failNext(int allowed = 0);

@@ -206,8 +206,8 @@ TEST(Graph, DegreeOfAMissingVertexIsZero) {
 // A list takes its cells in runs of 1, 1, 2, 4, 8, then 16, each a block of
 // its own, so that a walk goes from cell to cell in memory but where a run
 // ends: whether one list grows alone or several grow in turn, each list's
-// cells lie side by side within each run, and the graph holds one block a
-// run and the heads.
+// cells lie side by side within each run, and the graph holds the heads and
+// one block a run, of just the run's cells.
 TEST(Graph, KeepsEachRunOfAListSideBySide) {
   const std::vector<int> runStarts = {0, 1, 2, 4, 8, 16, 32, 48, 64, 80, 96};
   struct Row {
@@ -215,23 +215,28 @@ TEST(Graph, KeepsEachRunOfAListSideBySide) {
     int lists;
     int cellsEach;
     int blocksEach;
+    int reservedEach;  // the cells of its runs
   };
   const Row rows[] = {
-      {"a list of one cell", 1, 1, 1},
-      {"a list that ends inside its run of 8", 1, 12, 5},
-      {"a list that fills its first run of 16", 1, 32, 6},
-      {"one list of 100 cells", 1, 100, 11},
-      {"four lists of 100 cells, a cell each in turn", 4, 100, 11},
+      {"a list of one cell", 1, 1, 1, 1},
+      {"a list that ends inside its run of 8", 1, 12, 5, 16},
+      {"a list that fills its first run of 16", 1, 32, 6, 32},
+      {"one list of 100 cells", 1, 100, 11, 112},
+      {"four lists of 100 cells, a cell each in turn", 4, 100, 11, 112},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const long before = allocations::live();
+    const unsigned long long bytesBefore = allocations::requested();
     {
       Graph g(row.cellsEach);
       for (int id = 0; id < row.cellsEach; ++id) {
         for (int vid = 0; vid < row.lists; ++vid) g.addAdj(vid, id);
       }
       EXPECT_EQ(allocations::live() - before, 1 + row.lists * row.blocksEach);
+      EXPECT_EQ(allocations::requested() - bytesBefore,
+                sizeof(Node*) * static_cast<unsigned>(row.cellsEach) +
+                    sizeof(Node) * static_cast<unsigned>(row.lists * row.reservedEach));
       for (int vid = 0; vid < row.lists; ++vid) {
         const Node* head = nullptr;
         outputOf([&] { head = g.getAdjVertices(vid); });

@@ -149,6 +149,29 @@ TEST(Output, KeepsTheLongestNumbersWithinTheBuffer) {
   }
 }
 
+// The same for a list's items and labels: the widest of each table, where
+// the room left is each size around their longest.
+TEST(Output, KeepsTheLongestItemsWithinTheBuffer) {
+  constexpr std::size_t capacity = 32;
+  for (const int number : {Output::smallNumberCount - 1, 1000000000, INT_MAX}) {
+    for (std::size_t length = 0; length < capacity; ++length) {
+      const std::string text(length, 'x');
+      SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
+      struct {
+        char storage[capacity];
+        char after[8] = "guarded";
+      } memory{};
+      const std::string written = outputOf([&] {
+        Output out(STDOUT_FILENO, memory.storage, capacity);
+        out << text;
+        out.appendNumberThen(number, ", ") << endLine;
+      });
+      EXPECT_EQ(written, text + std::to_string(number) + ", \n");
+      EXPECT_STREQ(memory.after, "guarded");
+    }
+  }
+}
+
 // Each number is written whole or split where the buffer fills: a line of
 // thousands of the longest ones, alone or between text, fills the buffer many
 // times and arrives whole.
