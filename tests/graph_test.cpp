@@ -170,6 +170,26 @@ TEST(Graph, PrintsIdsOnEitherSideOfTheTable) {
   }
 }
 
+// A trace line that starts with the program's 64 KiB buffer nearly full:
+// its list cannot be known to fit, so it is written number by number, and
+// arrives whole, for ids of the table and past it.
+TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
+  for (const int firstLeaf : {1, 900}) {
+    SCOPED_TRACE("leaves from " + std::to_string(firstLeaf));
+    Graph g(firstLeaf + 100);
+    std::string ids;
+    for (int leaf = firstLeaf; leaf < firstLeaf + 100; ++leaf) {
+      g.addEdge(0, leaf);
+      ids += std::to_string(leaf) + ", ";
+    }
+    const std::string text(65536 - 200, 'x');
+    EXPECT_TRUE(outputOf([&] {
+                  standardOutput() << text;
+                  g.getAdjVertices(0);
+                }) == text + "getAdjVertices() find vertices adjacent to 0: " + ids + "\n");
+  }
+}
+
 TEST(Graph, TracesEveryLookup) {
   Graph g(3);
   addEdges(g, {{0, 1}, {0, 2}});

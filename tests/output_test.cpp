@@ -335,7 +335,7 @@ TEST(Output, WritesEachLineThatFitsInOneWrite) {
 }
 
 // The program's own buffer holds 64 KiB: a line of 65,535 bytes and its
-// newline is one write.
+// newline is one write, and a byte more makes two.
 TEST(Output, StandardOutputWritesA64KiBLineInOneWrite) {
   RecordedWrites writes;
   ASSERT_GE(writes.longestRecord, std::size_t{65536});
@@ -345,8 +345,9 @@ TEST(Output, StandardOutputWritesA64KiBLineInOneWrite) {
   {
     const RedirectedOutput redirected(writes.fd());
     standardOutput() << line << endLine;
+    standardOutput() << line << "y" << endLine;
   }
-  EXPECT_EQ(writes.records(), std::vector<std::string>{line + "\n"});
+  EXPECT_EQ(writes.records(), (std::vector<std::string>{line + "\n", line + "y", "\n"}));
 }
 
 // Signals that interrupt a long write make it return early, having written
