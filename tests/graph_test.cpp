@@ -11,6 +11,7 @@
 
 #include "allocations.h"
 #include "output_capture.h"
+#include "thread_io.h"
 
 namespace {
 
@@ -172,7 +173,8 @@ TEST(Graph, PrintsIdsOnEitherSideOfTheTable) {
 
 // A trace line that starts with the program's 64 KiB buffer nearly full:
 // its list cannot be known to fit, so it is written number by number, and
-// arrives whole, for ids of the table and past it.
+// arrives whole in two writes, the full buffer and the rest, for ids of the
+// table and past it.
 TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
   for (const int firstLeaf : {1, 900}) {
     SCOPED_TRACE("leaves from " + std::to_string(firstLeaf));
@@ -183,10 +185,15 @@ TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
       ids += std::to_string(leaf) + ", ";
     }
     const std::string text(65536 - 200, 'x');
-    EXPECT_TRUE(outputOf([&] {
-                  standardOutput() << text;
-                  g.getAdjVertices(0);
-                }) == text + "getAdjVertices() find vertices adjacent to 0: " + ids + "\n");
+    long writes = 0;
+    const std::string written = outputOf([&] {
+      standardOutput() << text;
+      writes = ioCallsOfThisThread("syscw");
+      g.getAdjVertices(0);
+      writes = ioCallsOfThisThread("syscw") - writes;
+    });
+    EXPECT_TRUE(written == text + "getAdjVertices() find vertices adjacent to 0: " + ids + "\n");
+    EXPECT_EQ(writes, 2);
   }
 }
 
