@@ -11,7 +11,6 @@
 
 #include "allocations.h"
 #include "output_capture.h"
-#include "thread_io.h"
 
 namespace {
 
@@ -185,15 +184,17 @@ TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
       ids += std::to_string(leaf) + ", ";
     }
     const std::string text(65536 - 200, 'x');
-    long writes = 0;
-    const std::string written = outputOf([&] {
+    RecordedWrites writes;
+    {
+      const RedirectedOutput redirected(writes.fd());
       standardOutput() << text;
-      writes = ioCallsOfThisThread("syscw");
       g.getAdjVertices(0);
-      writes = ioCallsOfThisThread("syscw") - writes;
-    });
-    EXPECT_TRUE(written == text + "getAdjVertices() find vertices adjacent to 0: " + ids + "\n");
-    EXPECT_EQ(writes, 2);
+    }
+    const std::vector<std::string> records = writes.records();
+    ASSERT_EQ(records.size(), std::size_t{2});
+    EXPECT_EQ(records[0].size(), std::size_t{65536});
+    EXPECT_TRUE(records[0] + records[1] ==
+                text + "getAdjVertices() find vertices adjacent to 0: " + ids + "\n");
   }
 }
 

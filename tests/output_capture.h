@@ -1,10 +1,11 @@
 #pragma once
 
 // Test support: what a piece of code wrote, caught where the program's output
-// really goes, file descriptor 1. A capture that cannot be made throws a
-// std::system_error naming the call that failed, so that a broken capture
-// does not show up later as output that differs.
+// really goes, file descriptor 1, and each write(2) it made. A capture that
+// cannot be made throws a std::system_error naming the call that failed, so
+// that a broken capture does not show up later as output that differs.
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "output.h"
 
@@ -72,3 +74,45 @@ std::string outputOf(Code&& code) {
   if (std::ferror(file.get()) != 0) captureFailed("outputOf: fread");
   return written;
 }
+
+// Each write(2) into a SOCK_SEQPACKET socket arrives as one record, so the
+// records read back are exactly the writes the Output made.
+class RecordedWrites {
+ public:
+  RecordedWrites() {
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) {
+      throw std::system_error(errno, std::generic_category(), "RecordedWrites: socketpair");
+    }
+    // Room for the longest record a test writes; as root, beyond the usual cap.
+    const int room = 8 << 20;
+    if (::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUFFORCE, &room, sizeof room) != 0) {
+      ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    }
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    ::getsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &granted, &size);
+    longestRecord = static_cast<std::size_t>(granted) / 2;
+  }
+  ~RecordedWrites() {
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  RecordedWrites(const RecordedWrites&) = delete;
+  RecordedWrites& operator=(const RecordedWrites&) = delete;
+
+  int fd() const { return ends[0]; }
+  std::size_t longestRecord;
+
+  std::vector<std::string> records() {
+    std::vector<std::string> got;
+    std::vector<char> record(longestRecord + 1);
+    while (true) {
+      const ssize_t size = ::recv(ends[1], record.data(), record.size(), MSG_DONTWAIT);
+      if (size <= 0) return got;
+      got.emplace_back(record.data(), static_cast<std::size_t>(size));
+    }
+  }
+
+ private:
+  int ends[2] = {-1, -1};
+};
