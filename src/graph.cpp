@@ -21,17 +21,20 @@ int runAt(int position) {
   return position % longestRun == 0 ? longestRun : 0;
 }
 
-// Writes `vid`, ": " and each id of its list at `head` followed by ", ". A
-// list of a graph of N vertices holds at most N ids: where the output has
-// room for the longest line (N capped so that the product fits), one check.
+// Puts `vid`, ": ", then each id of its list and ", " at `at`; returns the end.
+template <char* (*put)(char*, int, const char (&)[3])>
+char* putLine(char* at, int vid, const Node* head) {
+  at = put(at, vid, ": ");
+  for (const Node* cell = head; cell != nullptr; cell = cell->next) at = put(at, cell->id, ", ");
+  return at;
+}
+
+// Writes that line: a list holds at most N ids, so where the output has room
+// for the longest line (N capped so that the product fits), one check.
 [[gnu::always_inline]] inline Output& writeAnyLine(Output& out, int vid, const Node* head, int N) {
   const auto most = static_cast<std::size_t>(std::min(N, 1 << 24)) + 1;
   if (out.hasRoomFor(most * Output::longestItem)) {
-    char* at = Output::putNumberThen(out.position(), vid, ": ");
-    for (const Node* cell = head; cell != nullptr; cell = cell->next) {
-      at = Output::putNumberThen(at, cell->id, ", ");
-    }
-    out.commit(at);
+    out.commit(putLine<Output::putNumberThen>(out.position(), vid, head));
     return out;
   }
   out.appendNumberThen(vid, ": ");
@@ -48,11 +51,7 @@ int runAt(int position) {
   if (N > Output::smallNumberCount || !out.hasRoomFor(longest)) {
     return writeAnyLine(out, vid, head, N);
   }
-  char* at = Output::putSmallNumberThen(out.position(), vid, ": ");
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
-    at = Output::putSmallNumberThen(at, cell->id, ", ");
-  }
-  out.commit(at);
+  out.commit(putLine<Output::putSmallNumberThen>(out.position(), vid, head));
   return out;
 }
 
@@ -97,7 +96,8 @@ void Graph::addEdge(int va, int vb) {
   }
   // A repeated pair, whose two directions are stored already, is no new edge.
   const bool addedToA = append(va, vb);
-  if (append(vb, va) || addedToA) ++p_edgeCount;
+  const bool addedToB = append(vb, va);
+  if (addedToA || addedToB) ++p_edgeCount;
 }
 
 void Graph::addAdj(int va, int vb) {

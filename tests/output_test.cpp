@@ -68,6 +68,27 @@ struct SmallOutput {
   Output out{STDOUT_FILENO, storage, capacity};
 };
 
+constexpr std::size_t guardedCapacity = 32;
+
+// What `append(out)` and the line's end write after `length` bytes of text
+// through an Output of a 32-byte buffer, whose next bytes must stay as they
+// were: nothing is written past the buffer.
+template <typename Append>
+std::string writtenWithinBuffer(std::size_t length, Append append) {
+  struct {
+    char storage[guardedCapacity];
+    char after[8] = "guarded";
+  } memory{};
+  const std::string written = outputOf([&] {
+    Output out(STDOUT_FILENO, memory.storage, guardedCapacity);
+    out << std::string(length, 'x');
+    append(out);
+    out << endLine;
+  });
+  EXPECT_STREQ(memory.after, "guarded");
+  return written;
+}
+
 // Lines, and numbers, that end on either side of each multiple of the
 // buffer's size must keep every byte and nothing more, the newline included.
 TEST(Output, KeepsLinesAroundEachBufferSize) {
@@ -84,21 +105,11 @@ TEST(Output, KeepsLinesAroundEachBufferSize) {
 // their length, keep every byte and write nothing past the buffer: the bytes
 // after it stay as they were.
 TEST(Output, KeepsTheLongestNumbersWithinTheBuffer) {
-  constexpr std::size_t capacity = 32;
   for (const long long number : {LLONG_MIN, LLONG_MAX, static_cast<long long>(INT_MIN)}) {
-    for (std::size_t length = 0; length < capacity; ++length) {
-      const std::string text(length, 'x');
+    for (std::size_t length = 0; length < guardedCapacity; ++length) {
       SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
-      struct {
-        char storage[capacity];
-        char after[8] = "guarded";
-      } memory{};
-      const std::string written = outputOf([&] {
-        Output out(STDOUT_FILENO, memory.storage, capacity);
-        out << text << number << endLine;
-      });
-      EXPECT_EQ(written, text + std::to_string(number) + "\n");
-      EXPECT_STREQ(memory.after, "guarded");
+      EXPECT_EQ(writtenWithinBuffer(length, [&](Output& out) { out << number; }),
+                std::string(length, 'x') + std::to_string(number) + "\n");
     }
   }
 }
@@ -106,22 +117,12 @@ TEST(Output, KeepsTheLongestNumbersWithinTheBuffer) {
 // The same for a list's items and labels: the widest of each table, where
 // the room left is each size around their longest.
 TEST(Output, KeepsTheLongestItemsWithinTheBuffer) {
-  constexpr std::size_t capacity = 32;
   for (const int number : {Output::smallNumberCount - 1, 1000000000, INT_MAX}) {
-    for (std::size_t length = 0; length < capacity; ++length) {
-      const std::string text(length, 'x');
+    for (std::size_t length = 0; length < guardedCapacity; ++length) {
       SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
-      struct {
-        char storage[capacity];
-        char after[8] = "guarded";
-      } memory{};
-      const std::string written = outputOf([&] {
-        Output out(STDOUT_FILENO, memory.storage, capacity);
-        out << text;
-        out.appendNumberThen(number, ", ") << endLine;
-      });
-      EXPECT_EQ(written, text + std::to_string(number) + ", \n");
-      EXPECT_STREQ(memory.after, "guarded");
+      EXPECT_EQ(
+          writtenWithinBuffer(length, [&](Output& out) { out.appendNumberThen(number, ", "); }),
+          std::string(length, 'x') + std::to_string(number) + ", \n");
     }
   }
 }
@@ -207,7 +208,6 @@ TEST(Output, PutsANumberThenItsSeparator) {
 // numbers put where room was found for them, after every length of text in
 // a small buffer, write nothing past the buffer.
 TEST(Output, FindsRoomOnlyWhereItIs) {
-  constexpr std::size_t capacity = 32;
   struct Widest {
     int number;
     std::size_t longest;
@@ -215,32 +215,22 @@ TEST(Output, FindsRoomOnlyWhereItIs) {
   for (const Widest widest : {Widest{Output::smallNumberCount - 1, Output::longestSmallItem},
                               Widest{INT_MAX, Output::longestItem}}) {
     for (std::size_t items = 1; items <= 3; ++items) {
-      for (std::size_t length = 0; length < capacity; ++length) {
+      for (std::size_t length = 0; length < guardedCapacity; ++length) {
         SCOPED_TRACE(std::to_string(items) + " of " + std::to_string(widest.number) + " after " +
                      std::to_string(length) + " bytes");
-        struct {
-          char storage[capacity];
-          char after[8] = "guarded";
-        } memory{};
-        const std::string text(length, 'x');
-        std::string expected = text;
-        const std::string written = outputOf([&] {
-          Output out(STDOUT_FILENO, memory.storage, capacity);
-          out << text;
+        std::string expected(length, 'x');
+        const std::string written = writtenWithinBuffer(length, [&](Output& out) {
           const bool room = out.hasRoomFor(items * widest.longest);
-          EXPECT_EQ(room, length + items * widest.longest < capacity);
-          if (room) {
-            char* at = out.position();
-            for (std::size_t item = 0; item < items; ++item) {
-              at = Output::putNumberThen(at, widest.number, ", ");
-              expected += std::to_string(widest.number) + ", ";
-            }
-            out.commit(at);
+          EXPECT_EQ(room, length + items * widest.longest < guardedCapacity);
+          if (!room) return;
+          char* at = out.position();
+          for (std::size_t item = 0; item < items; ++item) {
+            at = Output::putNumberThen(at, widest.number, ", ");
+            expected += std::to_string(widest.number) + ", ";
           }
-          out << endLine;
+          out.commit(at);
         });
         EXPECT_EQ(written, expected + "\n");
-        EXPECT_STREQ(memory.after, "guarded");
       }
     }
   }
