@@ -42,8 +42,8 @@ Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standar
 
 constexpr Output::SmallNumbers Output::smallNumberTable() {
   SmallNumbers table{};
-  for (unsigned number = 0; number < table.size(); ++number) {
-    SmallNumber& text = table[number];
+  for (unsigned number = 0; number < smallNumberCount; ++number) {
+    SmallNumber& text = table.entries[number];
     text.length = 1;
     for (unsigned rest = number / 10; rest > 0; rest /= 10) ++text.length;
     unsigned rest = number;
@@ -57,8 +57,8 @@ constexpr Output::SmallNumbers Output::smallNumberTable() {
 constexpr Output::DigitPairs Output::digitPairTable() {
   DigitPairs table{};
   for (std::size_t pair = 0; pair < 100; ++pair) {
-    table[2 * pair] = static_cast<char>('0' + pair / 10);
-    table[2 * pair + 1] = static_cast<char>('0' + pair % 10);
+    table.entries[2 * pair] = static_cast<char>('0' + pair / 10);
+    table.entries[2 * pair + 1] = static_cast<char>('0' + pair % 10);
   }
   return table;
 }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -68,7 +67,7 @@ class Output {
   static char* putSmallNumberThen(char* at, int number, const char (&separator)[3]) {
     // The entry is copied whole, as one move of four bytes; the separator
     // goes over whatever follows the digits.
-    const SmallNumber& text = smallNumbers[static_cast<unsigned>(number)];
+    const SmallNumber& text = smallNumbers.entries[static_cast<unsigned>(number)];
     std::memcpy(at, &text, sizeof text);
     std::memcpy(at + text.length, separator, 2);
     return at + text.length + 2;
@@ -85,10 +84,10 @@ class Output {
     char* digits = digitsEnd;
     for (; rest >= 100; rest /= 100) {
       digits -= 2;
-      std::memcpy(digits, &digitPairs[std::size_t{2} * (rest % 100)], 2);
+      std::memcpy(digits, &digitPairs.entries[std::size_t{2} * (rest % 100)], 2);
     }
     if (rest >= 10) {
-      std::memcpy(digits - 2, &digitPairs[std::size_t{2} * rest], 2);
+      std::memcpy(digits - 2, &digitPairs.entries[std::size_t{2} * rest], 2);
     } else {
       digits[-1] = static_cast<char>('0' + rest);
     }
@@ -134,11 +133,17 @@ class Output {
     unsigned char length;
   };
   static_assert(sizeof(SmallNumber) == 4, "an entry is copied as one move of four bytes");
-  using SmallNumbers = std::array<SmallNumber, smallNumberCount>;
+  // Plain arrays: std::array's operator[] is checked where the library's
+  // assertions are on, which would bring in the C++ runtime's library.
+  struct SmallNumbers {
+    SmallNumber entries[smallNumberCount];
+  };
   static constexpr SmallNumbers smallNumberTable();
   static const SmallNumbers smallNumbers;
   // "00", "01", ... "99", side by side.
-  using DigitPairs = std::array<char, 200>;
+  struct DigitPairs {
+    char entries[200];
+  };
   static constexpr DigitPairs digitPairTable();
   static const DigitPairs digitPairs;
 
