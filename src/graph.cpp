@@ -1,6 +1,5 @@
 #include "graph.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>  // NOLINT(misc-include-cleaner): placement new, which the check does not see
@@ -21,38 +20,31 @@ int runAt(int position) {
   return position % longestRun == 0 ? longestRun : 0;
 }
 
-// Puts `vid`, ": ", then each id of its list and ", " at `at`; returns the end.
-template <char* (*put)(char*, int, const char (&)[3])>
-char* putLine(char* at, int vid, const Node* head) {
-  at = put(at, vid, ": ");
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) at = put(at, cell->id, ", ");
-  return at;
-}
+// Puts vid's label and then each id of its list. Where a cell's next lies
+// right after it, as within a run, the walk steps there by address, known at
+// once, rather than waiting for the link's load.
+struct ListLine {
+  int vid;
+  const Node* head;
 
-// Writes that line: a list holds at most N ids, so where the output has room
-// for the longest line (N capped so that the product fits), one check.
-[[gnu::always_inline]] inline Output& writeAnyLine(Output& out, int vid, const Node* head, int N) {
-  const auto most = static_cast<std::size_t>(std::min(N, 1 << 24)) + 1;
-  if (out.hasRoomFor(most * Output::longestItem)) {
-    out.commit(putLine<Output::putNumberThen>(out.position(), vid, head));
-    return out;
+  template <typename Put>
+  [[gnu::always_inline]] void operator()(Put& put) const {
+    put(vid, ": ");
+    for (const Node* cell = head; cell != nullptr;) {
+      const Node* next = nullptr;
+      for (;; ++cell) {
+        put(cell->id, ", ");
+        next = cell->next;
+        if (next != cell + 1) break;
+      }
+      cell = next;
+    }
   }
-  out.appendNumberThen(vid, ": ");
-  for (const Node* cell = head; cell != nullptr; cell = cell->next) {
-    out.appendNumberThen(cell->id, ", ");
-  }
-  return out;
-}
+};
 
-// The same, where a graph of at most 512 vertices has every id in the
-// output's table; both inline in the loops every list line goes through.
-[[gnu::always_inline]] inline Output& writeLine(Output& out, int vid, const Node* head, int N) {
-  const auto longest = (static_cast<std::size_t>(N) + 1) * Output::longestSmallItem;
-  if (N > Output::smallNumberCount || !out.hasRoomFor(longest)) {
-    return writeAnyLine(out, vid, head, N);
-  }
-  out.commit(putLine<Output::putSmallNumberThen>(out.position(), vid, head));
-  return out;
+// Writes that line: a list holds at most N ids, each below N.
+[[gnu::always_inline]] inline void writeLine(Output& out, int vid, const Node* head, int N) {
+  out.writeNumbers(static_cast<std::size_t>(N) + 1, N - 1, ListLine{vid, head});
 }
 
 }  // namespace
@@ -144,7 +136,10 @@ const Node* Graph::getAdjVertices(int vid) const {
     return nullptr;
   }
   const Node* const head = adj[vid];
-  if constexpr (debug) writeLine(out, vid, head, p_vertexCount) << endLine;
+  if constexpr (debug) {
+    writeLine(out, vid, head, p_vertexCount);
+    out << endLine;
+  }
   return head;
 }
 
@@ -161,5 +156,8 @@ void Graph::printAdj() const {
   // Copied, since the text written might otherwise alias the fields.
   const int N = p_vertexCount;
   Node* const* const heads = adj;
-  for (int vid = 0; vid < N; ++vid) writeLine(out, vid, heads[vid], N) << endLine;
+  for (int vid = 0; vid < N; ++vid) {
+    writeLine(out, vid, heads[vid], N);
+    out << endLine;
+  }
 }

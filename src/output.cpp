@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -40,58 +38,55 @@ Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standar
 
 }  // namespace
 
-constexpr Output::SmallNumbers Output::smallNumberTable() {
-  SmallNumbers table{};
-  for (unsigned number = 0; number < smallNumberCount; ++number) {
-    SmallNumber& text = table.entries[number];
-    text.length = 1;
-    for (unsigned rest = number / 10; rest > 0; rest /= 10) ++text.length;
-    unsigned rest = number;
-    for (unsigned at = text.length; at > 0; --at, rest /= 10) {
-      text.digits[at - 1] = static_cast<char>('0' + (rest % 10));
+constexpr Output::Tables Output::makeTables() {
+  Tables made{};
+  for (int number = 0; number < smallNumberCount; ++number) {
+    SmallNumber& text = made.smallNumbers[number];
+    text.length = number < 10 ? 1 : number < 100 ? 2 : 3;
+    for (int at = text.length - 1, rest = number; at >= 0; --at, rest /= 10) {
+      text.digits[at] = static_cast<char>('0' + (rest % 10));
     }
   }
-  return table;
-}
-
-constexpr Output::DigitPairs Output::digitPairTable() {
-  DigitPairs table{};
-  for (std::size_t pair = 0; pair < 100; ++pair) {
-    table.entries[2 * pair] = static_cast<char>('0' + pair / 10);
-    table.entries[2 * pair + 1] = static_cast<char>('0' + pair % 10);
+  for (int pair = 0; pair < 100; ++pair) {
+    made.digitPairs[2 * pair] = static_cast<char>('0' + (pair / 10));
+    made.digitPairs[(2 * pair) + 1] = static_cast<char>('0' + (pair % 10));
   }
-  return table;
+  // The first is 0 rather than 1, so that 0 counts as a digit.
+  for (unsigned long long power = 10, at = 1; at < 20; power *= 10, ++at) {
+    made.zeroOrPowersOfTen[at] = power;
+  }
+  return made;
 }
 
 // Built by the compiler into the program's read-only data, so that they are
 // there before any global's constructor runs: constexpr makes the build fail
 // otherwise.
-constexpr Output::SmallNumbers Output::smallNumbers = smallNumberTable();
-constexpr Output::DigitPairs Output::digitPairs = digitPairTable();
+constexpr Output::Tables Output::tables = makeTables();
 
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
 void fail(const char* problem) { failWith(problem, nullptr); }
 
 // Each piece fills the buffer; what is left fits with a byte to spare.
-Output& Output::appendInPieces(std::string_view text) {
-  while (text.size() >= room()) {
+Output& Output::appendInPieces(const char* text, std::size_t length) {
+  while (length >= room()) {
     const std::size_t piece = room();
-    std::memcpy(next, text.data(), piece);
+    std::memcpy(next, text, piece);
     next = end;
     write();
-    text.remove_prefix(piece);
+    text += piece;
+    length -= piece;
   }
-  if (!text.empty()) {
-    std::memcpy(next, text.data(), text.size());
-    next += text.size();
+  if (length > 0) {
+    std::memcpy(next, text, length);
+    next += length;
   }
   return *this;
 }
 
 Output& Output::appendNumberInPieces(long long number) {
-  char digits[maxNumberLength];
-  const char* const digitsEnd = std::to_chars(digits, digits + maxNumberLength, number).ptr;
-  return appendInPieces(std::string_view(digits, static_cast<std::size_t>(digitsEnd - digits)));
+  char digits[longestNumber];
+  const char* const digitsEnd = putNumber(digits, number);
+  return appendInPieces(digits, static_cast<std::size_t>(digitsEnd - digits));
 }
 
 // Goes on with a write of `length` bytes from start whose first write(2)

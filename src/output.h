@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 // Output is where the program writes its dialogue. Text is assembled in a
@@ -34,82 +32,50 @@ class Output {
   Output& operator<<(std::string_view text) {
     // An empty view may hold no pointer at all, which memcpy must not get.
     if (text.empty()) return *this;
-    if (text.size() >= room()) return appendInPieces(text);
+    if (text.size() >= room()) return appendInPieces(text.data(), text.size());
     std::memcpy(next, text.data(), text.size());
     next += text.size();
     return *this;
   }
   // Plain decimal, with a leading '-' when negative.
-  Output& operator<<(int number) { return appendNumber(number); }
-  Output& operator<<(long long number) { return appendNumber(number); }
-  // A character is not a number: without this, 'x' would print as 120.
-  Output& operator<<(char) = delete;
-  // The numbers whose digits come from a table: 0..smallNumberCount-1.
-  static constexpr int smallNumberCount = 512;
-  // The most bytes putSmallNumberThen() and putNumberThen() write: three
-  // digits, or the ten of the largest int, and a separator.
-  static constexpr std::size_t longestSmallItem = 3 + 2;
-  static constexpr std::size_t longestItem = std::numeric_limits<int>::digits10 + 1 + 2;
-
-  // Whether `bytes` more fit with the byte a line's end needs left free.
-  bool hasRoomFor(std::size_t bytes) const { return bytes < room(); }
-  // Where the next text goes, for text whose room hasRoomFor() has made
-  // sure of: what is written there is taken by commit().
-  char* position() const { return next; }
-  // Takes the text written from position() up to `textEnd`.
-  void commit(char* textEnd) {
-    expect(next <= textEnd && textEnd < end);
-    next = textEnd;
-  }
-  // Writes `number`, one of 0..smallNumberCount-1, and the two characters
-  // of `separator` at `at`, as an item or a label of an adjacency list, and
-  // returns where they end.
-  static char* putSmallNumberThen(char* at, int number, const char (&separator)[3]) {
-    // The entry is copied whole, as one move of four bytes; the separator
-    // goes over whatever follows the digits.
-    const SmallNumber& text = smallNumbers.entries[static_cast<unsigned>(number)];
-    std::memcpy(at, &text, sizeof text);
-    std::memcpy(at + text.length, separator, 2);
-    return at + text.length + 2;
-  }
-  // Writes `number`, 0 or more, and the two characters of `separator` at
-  // `at`, as putSmallNumberThen() does; beyond the table, two digits at a time
-  // from the table of the pairs 00..99, as {fmt} writes numbers.
-  static char* putNumberThen(char* at, int number, const char (&separator)[3]) {
-    if (number < smallNumberCount) return putSmallNumberThen(at, number, separator);
-    auto rest = static_cast<unsigned>(number);
-    int length = 3;  // a number past the table has three digits or more
-    for (unsigned long long bound = 1000; rest >= bound; bound *= 10) ++length;
-    char* const digitsEnd = at + length;
-    char* digits = digitsEnd;
-    for (; rest >= 100; rest /= 100) {
-      digits -= 2;
-      std::memcpy(digits, &digitPairs.entries[std::size_t{2} * (rest % 100)], 2);
-    }
-    if (rest >= 10) {
-      std::memcpy(digits - 2, &digitPairs.entries[std::size_t{2} * rest], 2);
-    } else {
-      digits[-1] = static_cast<char>('0' + rest);
-    }
-    std::memcpy(digitsEnd, separator, 2);
-    return digitsEnd + 2;
-  }
-
-  // Appends `number` and the two characters of `separator`, with one room
-  // check where the number is 0 or more.
-  Output& appendNumberThen(int number, const char (&separator)[3]) {
-    if (number < 0 || !hasRoomFor(longestItem))
-      return *this << number << std::string_view(separator, 2);
-    next = putNumberThen(next, number, separator);
+  Output& operator<<(int number) { return *this << static_cast<long long>(number); }
+  Output& operator<<(long long number) {
+    if (longestNumber >= room()) return appendNumberInPieces(number);
+    next = putNumber(next, number);
     return *this;
   }
-
+  // A character is not a number: without this, 'x' would print as 120.
+  Output& operator<<(char) = delete;
   // Adds the newline and writes the line.
   Output& operator<<(EndLine /*end*/) {
     expect(next < end);  // every append leaves this byte free
     *next++ = '\n';
     write();
     return *this;
+  }
+
+  // Writes a list of numbers: `write(put)` calls put(number, separator) for
+  // each, at most `count` numbers from 0 to `largest`, each followed by the
+  // two characters of its separator. Where the longest such list fits in
+  // what is left of the buffer, with the byte a line's end needs, room is
+  // checked once and each number is copied; otherwise each is appended.
+  // Always inline, so that the list's walk compiles into the caller's loop.
+  template <typename Write>
+  [[gnu::always_inline]] void writeNumbers(std::size_t count, int largest, const Write& write) {
+    // The count is bounded first, so that the product cannot wrap.
+    const auto capacity = static_cast<std::size_t>(end - start);
+    if (count >= capacity || count * itemWidth(largest) >= room()) {
+      Append append{*this};
+      write(append);
+    } else if (largest < smallNumberCount) {
+      Put<true> put{next};
+      write(put);
+      commit(put.at);
+    } else {
+      Put<false> put{next};
+      write(put);
+      commit(put.at);
+    }
   }
 
   // Writes what is assembled without ending the line.
@@ -122,12 +88,54 @@ class Output {
   void close();
 
  private:
-  // The longest number in decimal: digits10 + 1 digits and a sign.
-  static constexpr std::size_t maxNumberLength = std::numeric_limits<long long>::digits10 + 2;
+  // Puts each number and its separator where room was found for them,
+  // from the table alone or also past it.
+  template <bool smallOnly>
+  struct Put {
+    char* at;
+    void operator()(int number, const char (&separator)[3]) {
+      at = putNumberThen<smallOnly>(at, number, separator);
+    }
+  };
+  struct Append {
+    Output& out;
+    void operator()(int number, const char (&separator)[3]) const {
+      out << number << std::string_view(separator, 2);
+    }
+  };
 
-  // The decimal text of 0..511: the first `length` of the three digits. The
-  // table is kept to 2 KiB, so that the read-only data a run maps stays
-  // small (bench/README.md).
+  // Puts `number`, 0 or more (and below smallNumberCount where smallOnly),
+  // and the two characters of `separator` at `at`; returns where they end.
+  // The digits come from a table, or past it two at a time, as {fmt} writes
+  // numbers.
+  template <bool smallOnly>
+  static char* putNumberThen(char* at, int number, const char (&separator)[3]) {
+    expect(number >= 0 && (!smallOnly || number < smallNumberCount));
+    if (smallOnly || number < smallNumberCount) {
+      // The entry is copied whole, as one move of four bytes; the separator
+      // goes over whatever follows the digits.
+      const SmallNumber& text = tables.smallNumbers[number];
+      std::memcpy(at, &text, sizeof text);
+      at += text.length;
+    } else {
+      at = putDigits(at, static_cast<unsigned>(number));
+    }
+    std::memcpy(at, separator, 2);
+    return at + 2;
+  }
+  // Takes the text put from `next` up to `textEnd`.
+  void commit(char* textEnd) {
+    expect(next <= textEnd && textEnd < end);
+    next = textEnd;
+  }
+
+  // The longest number: the digits of the largest magnitude and a sign.
+  static constexpr std::size_t longestNumber = 20 + 1;
+
+  // The decimal text of 0..smallNumberCount-1: the first `length` of the
+  // three digits. The table is kept to 2 KiB, so that the read-only data a
+  // run maps stays small (bench/README.md).
+  static constexpr int smallNumberCount = 1000;
   struct SmallNumber {
     char digits[3];
     unsigned char length;
@@ -135,19 +143,53 @@ class Output {
   static_assert(sizeof(SmallNumber) == 4, "an entry is copied as one move of four bytes");
   // Plain arrays: std::array's operator[] is checked where the library's
   // assertions are on, which would bring in the C++ runtime's library.
-  struct SmallNumbers {
-    SmallNumber entries[smallNumberCount];
+  struct Tables {
+    SmallNumber smallNumbers[smallNumberCount];
+    char digitPairs[200];  // "00", "01", ... "99", side by side
+    unsigned long long zeroOrPowersOfTen[20];
   };
-  static constexpr SmallNumbers smallNumberTable();
-  static const SmallNumbers smallNumbers;
-  // "00", "01", ... "99", side by side.
-  struct DigitPairs {
-    char entries[200];
-  };
-  static constexpr DigitPairs digitPairTable();
-  static const DigitPairs digitPairs;
+  static constexpr Tables makeTables();
+  static const Tables tables;
 
-  // Checks the buffer's invariant where asserts are on, ending the run by a
+  // The most bytes putNumberThen() writes for a number up to `largest`: its
+  // digits, three for any of the table (whose entry's four bytes end within
+  // them and the separator), and the separator.
+  static std::size_t itemWidth(int largest) {
+    if (largest < smallNumberCount) return 3 + 2;
+    return static_cast<std::size_t>(digitCount(static_cast<unsigned>(largest))) + 2;
+  }
+  // The number of digits of `value`: the bit length gives the count or one
+  // more, and one comparison tells which, as {fmt} counts them.
+  static int digitCount(unsigned long long value) {
+    const int bits = 64 - __builtin_clzll(value | 1);
+    const int guess = (bits * 1233) >> 12;  // bits times log10(2), rounded down
+    return guess + (value >= tables.zeroOrPowersOfTen[guess] ? 1 : 0);
+  }
+  // Puts the decimal digits of `value` at `at`; returns where they end.
+  static char* putDigits(char* at, unsigned long long value) {
+    char* const digitsEnd = at + digitCount(value);
+    char* digits = digitsEnd;
+    for (; value >= 100; value /= 100) {
+      digits -= 2;
+      std::memcpy(digits, &tables.digitPairs[2 * (value % 100)], 2);
+    }
+    if (value >= 10) {
+      std::memcpy(digits - 2, &tables.digitPairs[2 * value], 2);
+    } else {
+      digits[-1] = static_cast<char>('0' + value);
+    }
+    return digitsEnd;
+  }
+  static char* putNumber(char* at, long long number) {
+    auto magnitude = static_cast<unsigned long long>(number);
+    if (number < 0) {
+      *at++ = '-';
+      magnitude = 0 - magnitude;
+    }
+    return putDigits(at, magnitude);
+  }
+
+  // Checks the buffer's invariants where asserts are on, ending the run by a
   // trap: assert's message would carry the source's path into the program.
   static void expect([[maybe_unused]] bool invariant) {
 #ifndef NDEBUG
@@ -159,14 +201,8 @@ class Output {
   // pointer past the buffer's end is never formed.
   std::size_t room() const { return static_cast<std::size_t>(end - next); }
 
-  template <typename Integer>
-  Output& appendNumber(Integer number) {
-    if (maxNumberLength >= room()) return appendNumberInPieces(number);
-    next = std::to_chars(next, next + maxNumberLength, number).ptr;
-    return *this;
-  }
   // Fill the buffer, write it out and go on, for text that does not fit.
-  Output& appendInPieces(std::string_view text);
+  Output& appendInPieces(const char* text, std::size_t length);
   Output& appendNumberInPieces(long long number);
 
   // Writes the assembled text and empties the buffer. Nearly always the

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -48,6 +49,25 @@ TEST(Output, WritesNumbersInPlainDecimal) {
       EXPECT_EQ(outputOf([&] { standardOutput() << asInt << endLine; }),
                 std::string(row.text) + "\n");
     }
+  }
+}
+
+// The digits are counted from the number's bit length: each count of digits
+// and each bit length begins and ends a range that must come out whole.
+TEST(Output, WritesNumbersOnEitherSideOfEachCountOfDigits) {
+  std::vector<long long> numbers;
+  for (long long power = 10;; power *= 10) {
+    numbers.insert(numbers.end(), {power - 1, power, -(power - 1), -power});
+    if (power > LLONG_MAX / 10) break;
+  }
+  for (int bits = 1; bits < 63; ++bits) {
+    const long long power = 1LL << bits;
+    numbers.insert(numbers.end(), {power - 1, power, -power});
+  }
+  for (const long long number : numbers) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(outputOf([&] { standardOutput() << number << endLine; }),
+              std::to_string(number) + "\n");
   }
 }
 
@@ -114,15 +134,20 @@ TEST(Output, KeepsTheLongestNumbersWithinTheBuffer) {
   }
 }
 
-// The same for a list's items and labels: the widest of each table, where
-// the room left is each size around their longest.
+// A number and its separator put where room was found, for the widest of
+// the table and past it, where the room left is each size around their
+// longest: whether they fit or are appended, they arrive whole and nothing
+// is written past the buffer.
 TEST(Output, KeepsTheLongestItemsWithinTheBuffer) {
-  for (const int number : {Output::smallNumberCount - 1, 1000000000, INT_MAX}) {
+  for (const int number : {999, 1000, 1000000000, INT_MAX}) {
     for (std::size_t length = 0; length < guardedCapacity; ++length) {
       SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
-      EXPECT_EQ(
-          writtenWithinBuffer(length, [&](Output& out) { out.appendNumberThen(number, ", "); }),
-          std::string(length, 'x') + std::to_string(number) + ", \n");
+      EXPECT_EQ(writtenWithinBuffer(length,
+                                    [&](Output& out) {
+                                      out.writeNumbers(1, number,
+                                                       [&](auto& put) { put(number, ", "); });
+                                    }),
+                std::string(length, 'x') + std::to_string(number) + ", \n");
     }
   }
 }
@@ -147,93 +172,66 @@ TEST(Output, HoldsALineOfManyLongNumbers) {
   }
 }
 
-// An item or a label of a list: every number the table holds and those on
-// either side of it, each followed by its separator.
-TEST(Output, WritesANumberThenItsSeparator) {
-  std::vector<int> numbers = {INT_MIN, -1000,  -1,        9999,       10000,  99999,
-                              100000,  123456, 999999999, 1000000000, INT_MAX};
-  for (int number = 0; number < 1100; ++number) numbers.push_back(number);
-  for (const int number : numbers) {
-    SCOPED_TRACE(number);
-    EXPECT_EQ(outputOf([&] { standardOutput().appendNumberThen(number, ", ") << endLine; }),
-              std::to_string(number) + ", \n");
-    EXPECT_EQ(outputOf([&] { standardOutput().appendNumberThen(number, ": ") << endLine; }),
-              std::to_string(number) + ": \n");
-  }
-}
-
-// Where the buffer is nearly full, the number and its separator still arrive
-// whole, whether they fit or are written in pieces.
-TEST(Output, WritesANumberThenItsSeparatorAroundTheBufferEnd) {
-  for (const int number : {7, 42, 511, 512, 999, 1000, -5, INT_MIN}) {
-    for (std::size_t length = 0; length <= 40; ++length) {
-      const std::string text(length, 'x');
-      SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(length) + " bytes");
-      EXPECT_EQ(outputOf([&] {
-                  SmallOutput<16> small;
-                  small.out << text;
-                  small.out.appendNumberThen(number, ", ").appendNumberThen(number, ": ")
-                      << endLine;
-                }),
-                text + std::to_string(number) + ", " + std::to_string(number) + ": \n");
-    }
-  }
-}
-
-// An item or a label put where room was found: every number of the table
-// and those past it, up to each number of digits, ends where put says and
-// takes no more than its longest.
-TEST(Output, PutsANumberThenItsSeparator) {
+// The numbers of a list, each with its separator: every number of the table
+// and those past it, up to each count of digits, as the largest of the list
+// (the table alone) and below a larger one (the table or past it).
+TEST(Output, WritesEachNumberOfAList) {
   std::vector<int> numbers = {9999, 10000, 99999, 100000, 999999999, 1000000000, INT_MAX};
   for (int number = 0; number < 1100; ++number) numbers.push_back(number);
   for (const int number : numbers) {
-    SCOPED_TRACE(number);
-    char text[Output::longestItem + 1];
-    std::memset(text, '#', sizeof text);
-    const char* end = Output::putNumberThen(text, number, ", ");
-    EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)),
-              std::to_string(number) + ", ");
-    EXPECT_EQ(text[Output::longestItem], '#');
-    if (number < Output::smallNumberCount) {
-      std::memset(text, '#', sizeof text);
-      end = Output::putSmallNumberThen(text, number, ": ");
-      EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)),
-                std::to_string(number) + ": ");
-      EXPECT_EQ(text[Output::longestSmallItem], '#');
+    for (const int largest : {number, INT_MAX}) {
+      SCOPED_TRACE(std::to_string(number) + " of numbers up to " + std::to_string(largest));
+      EXPECT_EQ(outputOf([&] {
+                  standardOutput().writeNumbers(2, largest, [&](auto& put) {
+                    put(number, ": ");
+                    put(number, ", ");
+                  });
+                  standardOutput() << endLine;
+                }),
+                std::to_string(number) + ": " + std::to_string(number) + ", \n");
     }
   }
 }
 
-// Room is there only with the byte a line's end needs: lists of the widest
-// numbers put where room was found for them, after every length of text in
-// a small buffer, write nothing past the buffer.
+// Room is found only where the longest list the call names fits with the
+// byte a line's end needs: lists of the widest numbers of the table and past
+// it, after every length of text in a small buffer, arrive whole, in one
+// write where they fit, and nothing is written past the buffer.
 TEST(Output, FindsRoomOnlyWhereItIs) {
-  struct Widest {
-    int number;
-    std::size_t longest;
-  };
-  for (const Widest widest : {Widest{Output::smallNumberCount - 1, Output::longestSmallItem},
-                              Widest{INT_MAX, Output::longestItem}}) {
-    for (std::size_t items = 1; items <= 3; ++items) {
+  for (const int widest : {999, INT_MAX}) {
+    for (std::size_t items = 0; items <= 3; ++items) {
       for (std::size_t length = 0; length < guardedCapacity; ++length) {
-        SCOPED_TRACE(std::to_string(items) + " of " + std::to_string(widest.number) + " after " +
+        SCOPED_TRACE(std::to_string(items) + " of " + std::to_string(widest) + " after " +
                      std::to_string(length) + " bytes");
         std::string expected(length, 'x');
-        const std::string written = writtenWithinBuffer(length, [&](Output& out) {
-          const bool room = out.hasRoomFor(items * widest.longest);
-          EXPECT_EQ(room, length + items * widest.longest < guardedCapacity);
-          if (!room) return;
-          char* at = out.position();
-          for (std::size_t item = 0; item < items; ++item) {
-            at = Output::putNumberThen(at, widest.number, ", ");
-            expected += std::to_string(widest.number) + ", ";
-          }
-          out.commit(at);
-        });
-        EXPECT_EQ(written, expected + "\n");
+        for (std::size_t item = 0; item < items; ++item) expected += std::to_string(widest) + ", ";
+        EXPECT_EQ(writtenWithinBuffer(length,
+                                      [&](Output& out) {
+                                        out.writeNumbers(items, widest, [&](auto& put) {
+                                          for (std::size_t item = 0; item < items; ++item) {
+                                            put(widest, ", ");
+                                          }
+                                        });
+                                      }),
+                  expected + "\n");
       }
     }
   }
+}
+
+// A count so large that its room would wrap around is no room at all: the
+// list is appended, whole.
+TEST(Output, TakesACountWhoseRoomWouldWrapAsNoRoom) {
+  const std::size_t wrapping = std::numeric_limits<std::size_t>::max() / 5 + 1;
+  std::string zeros;
+  for (int item = 0; item < 20; ++item) zeros += "0, ";
+  EXPECT_EQ(writtenWithinBuffer(0,
+                                [&](Output& out) {
+                                  out.writeNumbers(wrapping, 0, [&](auto& put) {
+                                    for (int item = 0; item < 20; ++item) put(0, ", ");
+                                  });
+                                }),
+            zeros + "\n");
 }
 
 // A line that fits in the buffer reaches the system whole, in one write; a
