@@ -30,21 +30,17 @@ struct ListLine {
   template <typename Put>
   [[gnu::always_inline]] void operator()(Put& put) const {
     put(vid, ": ");
-    for (const Node* cell = head; cell != nullptr;) {
-      const Node* next = nullptr;
-      for (;; ++cell) {
-        put(cell->id, ", ");
-        next = cell->next;
-        if (next != cell + 1) break;
-      }
-      cell = next;
+    for (const Node* cell = head; cell != nullptr; cell = cell->next) {
+      put(cell->id, ", ");
+      while (cell->next == cell + 1) put((++cell)->id, ", ");
     }
   }
 };
 
-// Writes that line: a list holds at most N ids, each below N.
+// Writes that line and ends it: a list holds at most N ids, each below N.
 [[gnu::always_inline]] inline void writeLine(Output& out, int vid, const Node* head, int N) {
   out.writeNumbers(static_cast<std::size_t>(N) + 1, N - 1, ListLine{vid, head});
+  out << endLine;
 }
 
 }  // namespace
@@ -136,10 +132,7 @@ const Node* Graph::getAdjVertices(int vid) const {
     return nullptr;
   }
   const Node* const head = adj[vid];
-  if constexpr (debug) {
-    writeLine(out, vid, head, p_vertexCount);
-    out << endLine;
-  }
+  if constexpr (debug) writeLine(out, vid, head, p_vertexCount);
   return head;
 }
 
@@ -156,8 +149,5 @@ void Graph::printAdj() const {
   // Copied, since the text written might otherwise alias the fields.
   const int N = p_vertexCount;
   Node* const* const heads = adj;
-  for (int vid = 0; vid < N; ++vid) {
-    writeLine(out, vid, heads[vid], N);
-    out << endLine;
-  }
+  for (int vid = 0; vid < N; ++vid) writeLine(out, vid, heads[vid], N);
 }

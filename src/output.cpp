@@ -43,24 +43,18 @@ constexpr Output::Tables Output::makeTables() {
   for (int number = 0; number < smallNumberCount; ++number) {
     SmallNumber& text = made.smallNumbers[number];
     text.length = number < 10 ? 1 : number < 100 ? 2 : 3;
-    for (int at = text.length - 1, rest = number; at >= 0; --at, rest /= 10) {
-      text.digits[at] = static_cast<char>('0' + (rest % 10));
-    }
+    for (int at = text.length, rest = number; at > 0; rest /= 10) text.digits[--at] = digit(rest);
   }
-  for (int pair = 0; pair < 100; ++pair) {
-    made.digitPairs[2 * pair] = static_cast<char>('0' + (pair / 10));
-    made.digitPairs[(2 * pair) + 1] = static_cast<char>('0' + (pair % 10));
-  }
+  // Each pair's tens, then its units.
+  for (int at = 0; at < 200; ++at) made.digitPairs[at] = digit(at % 2 == 0 ? at / 20 : at / 2);
   // The first is 0 rather than 1, so that 0 counts as a digit.
-  for (unsigned long long power = 10, at = 1; at < 20; power *= 10, ++at) {
-    made.zeroOrPowersOfTen[at] = power;
-  }
+  for (unsigned long long power = 10, at = 1; at < 20; power *= 10)
+    made.zeroOrPowersOfTen[at++] = power;
   return made;
 }
 
-// Built by the compiler into the program's read-only data, so that they are
-// there before any global's constructor runs: constexpr makes the build fail
-// otherwise.
+// Built by the compiler into read-only data, there before any constructor
+// runs: constexpr makes the build fail otherwise.
 constexpr Output::Tables Output::tables = makeTables();
 
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
@@ -85,8 +79,7 @@ Output& Output::appendInPieces(const char* text, std::size_t length) {
 
 Output& Output::appendNumberInPieces(long long number) {
   char digits[longestNumber];
-  const char* const digitsEnd = putNumber(digits, number);
-  return appendInPieces(digits, static_cast<std::size_t>(digitsEnd - digits));
+  return appendInPieces(digits, static_cast<std::size_t>(putNumber(digits, number) - digits));
 }
 
 // Goes on with a write of `length` bytes from start whose first write(2)

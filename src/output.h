@@ -25,7 +25,6 @@ class Output {
   // (at least one), which outlive the Output.
   constexpr Output(int fileDescriptor, char* storage, std::size_t capacity)
       : fd(fileDescriptor), start(storage), next(storage), end(storage + capacity) {}
-  ~Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -58,23 +57,18 @@ class Output {
   // each, at most `count` numbers from 0 to `largest`, each followed by the
   // two characters of its separator. Where the longest such list fits in
   // what is left of the buffer, with the byte a line's end needs, room is
-  // checked once and each number is copied; otherwise each is appended.
-  // Always inline, so that the list's walk compiles into the caller's loop.
+  // checked once and each number is copied; otherwise each is appended. It
+  // is always inline, so that the list's walk compiles into the caller's loop.
   template <typename Write>
   [[gnu::always_inline]] void writeNumbers(std::size_t count, int largest, const Write& write) {
     // The count is bounded first, so that the product cannot wrap.
-    const auto capacity = static_cast<std::size_t>(end - start);
-    if (count >= capacity || count * itemWidth(largest) >= room()) {
+    if (count >= static_cast<std::size_t>(end - start) || count * itemWidth(largest) >= room()) {
       Append append{*this};
       write(append);
     } else if (largest < smallNumberCount) {
-      Put<true> put{next};
-      write(put);
-      commit(put.at);
+      putAll<true>(write);
     } else {
-      Put<false> put{next};
-      write(put);
-      commit(put.at);
+      putAll<false>(write);
     }
   }
 
@@ -88,15 +82,34 @@ class Output {
   void close();
 
  private:
-  // Puts each number and its separator where room was found for them,
-  // from the table alone or also past it.
+  // Puts each number, 0 or more (and of the table where smallOnly), and the
+  // two characters of its separator where room was found for them: digits
+  // from the table, or past it two at a time, as {fmt} writes numbers.
   template <bool smallOnly>
   struct Put {
     char* at;
     void operator()(int number, const char (&separator)[3]) {
-      at = putNumberThen<smallOnly>(at, number, separator);
+      expect(number >= 0 && (!smallOnly || number < smallNumberCount));
+      if (smallOnly || number < smallNumberCount) {
+        // The entry is copied whole, as one move of four bytes; the
+        // separator goes over whatever follows the digits.
+        const SmallNumber& text = tables.smallNumbers[number];
+        std::memcpy(at, &text, sizeof text);
+        at += text.length;
+      } else {
+        at = putDigits(at, static_cast<unsigned>(number));
+      }
+      std::memcpy(at, separator, 2);
+      at += 2;
     }
   };
+  template <bool smallOnly, typename Write>
+  [[gnu::always_inline]] void putAll(const Write& write) {
+    Put<smallOnly> put{next};
+    write(put);
+    expect(next <= put.at && put.at < end);
+    next = put.at;
+  }
   struct Append {
     Output& out;
     void operator()(int number, const char (&separator)[3]) const {
@@ -104,37 +117,10 @@ class Output {
     }
   };
 
-  // Puts `number`, 0 or more (and below smallNumberCount where smallOnly),
-  // and the two characters of `separator` at `at`; returns where they end.
-  // The digits come from a table, or past it two at a time, as {fmt} writes
-  // numbers.
-  template <bool smallOnly>
-  static char* putNumberThen(char* at, int number, const char (&separator)[3]) {
-    expect(number >= 0 && (!smallOnly || number < smallNumberCount));
-    if (smallOnly || number < smallNumberCount) {
-      // The entry is copied whole, as one move of four bytes; the separator
-      // goes over whatever follows the digits.
-      const SmallNumber& text = tables.smallNumbers[number];
-      std::memcpy(at, &text, sizeof text);
-      at += text.length;
-    } else {
-      at = putDigits(at, static_cast<unsigned>(number));
-    }
-    std::memcpy(at, separator, 2);
-    return at + 2;
-  }
-  // Takes the text put from `next` up to `textEnd`.
-  void commit(char* textEnd) {
-    expect(next <= textEnd && textEnd < end);
-    next = textEnd;
-  }
+  static constexpr std::size_t longestNumber = 1 + 20;  // a sign and the digits of 2^64
 
-  // The longest number: the digits of the largest magnitude and a sign.
-  static constexpr std::size_t longestNumber = 20 + 1;
-
-  // The decimal text of 0..smallNumberCount-1: the first `length` of the
-  // three digits. The table is kept to 2 KiB, so that the read-only data a
-  // run maps stays small (bench/README.md).
+  // The decimal text of 0..999, the first `length` of the three digits, so
+  // that each id of a graph of up to 1,000 vertices is a copy of four bytes.
   static constexpr int smallNumberCount = 1000;
   struct SmallNumber {
     char digits[3];
@@ -151,9 +137,8 @@ class Output {
   static constexpr Tables makeTables();
   static const Tables tables;
 
-  // The most bytes putNumberThen() writes for a number up to `largest`: its
-  // digits, three for any of the table (whose entry's four bytes end within
-  // them and the separator), and the separator.
+  // The most bytes Put writes for a number up to `largest` and its separator:
+  // a table entry's copy of four bytes ends within three digits and the two.
   static std::size_t itemWidth(int largest) {
     if (largest < smallNumberCount) return 3 + 2;
     return static_cast<std::size_t>(digitCount(static_cast<unsigned>(largest))) + 2;
@@ -176,17 +161,15 @@ class Output {
     if (value >= 10) {
       std::memcpy(digits - 2, &tables.digitPairs[2 * value], 2);
     } else {
-      digits[-1] = static_cast<char>('0' + value);
+      digits[-1] = digit(static_cast<int>(value));
     }
     return digitsEnd;
   }
+  static constexpr char digit(int number) { return static_cast<char>('0' + (number % 10)); }
   static char* putNumber(char* at, long long number) {
-    auto magnitude = static_cast<unsigned long long>(number);
-    if (number < 0) {
-      *at++ = '-';
-      magnitude = 0 - magnitude;
-    }
-    return putDigits(at, magnitude);
+    if (number < 0) *at++ = '-';
+    const auto magnitude = static_cast<unsigned long long>(number);
+    return putDigits(at, number < 0 ? 0 - magnitude : magnitude);
   }
 
   // Checks the buffer's invariants where asserts are on, ending the run by a
@@ -201,7 +184,7 @@ class Output {
   // pointer past the buffer's end is never formed.
   std::size_t room() const { return static_cast<std::size_t>(end - next); }
 
-  // Fill the buffer, write it out and go on, for text that does not fit.
+  // Fills the buffer, writes it out and goes on, for text that does not fit.
   Output& appendInPieces(const char* text, std::size_t length);
   Output& appendNumberInPieces(long long number);
 
