@@ -153,9 +153,10 @@ TEST(Graph, PrintsEveryList) {
 }
 
 // The ids on either side of the output's table of small numbers, and labels
-// past it, in graphs just within it, just past it and well past it.
+// past it, in graphs just within it, just past it and well past it (and
+// about 512, where it once ended).
 TEST(Graph, PrintsIdsOnEitherSideOfTheTable) {
-  for (const int N : {511, 512, 513, 514, 1001}) {
+  for (const int N : {511, 512, 513, 514, 999, 1000, 1001, 1002}) {
     SCOPED_TRACE("a graph of " + std::to_string(N) + " vertices");
     Graph g(N);
     const int last = N - 1;
@@ -196,6 +197,108 @@ TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
     EXPECT_TRUE(records[0] + records[1] ==
                 text + "getAdjVertices() find vertices adjacent to 0: " + ids + "\n");
   }
+}
+
+namespace {
+
+constexpr std::size_t programBuffer = 65536;
+
+// What `code` wrote to standard output, each write(2) a piece, after
+// `before`, which the program's buffer holds beforehand.
+template <typename Code>
+std::vector<std::string> writesOf(const std::string& before, Code code) {
+  RecordedWrites writes;
+  {
+    const RedirectedOutput redirected(writes.fd());
+    standardOutput() << before;
+    code();
+  }
+  return writes.records();
+}
+
+// `text` as the buffer writes it: whole lines, each in one write where it
+// fits, and a line longer than what is left cut only where the buffer fills.
+std::vector<std::string> piecesOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> pieces;
+  std::size_t pending = 0;
+  for (std::string line : lines) {
+    while (pending + line.size() > programBuffer) {
+      const std::size_t piece = programBuffer - pending;
+      if (pending == 0) {
+        pieces.push_back(line.substr(0, piece));
+      } else {
+        pieces.back() += line.substr(0, piece);
+      }
+      line.erase(0, piece);
+      pending = 0;
+    }
+    if (pending == 0) {
+      pieces.push_back(line);
+    } else {
+      pieces.back() += line;
+    }
+    pending = line.back() == '\n' ? 0 : pending + line.size();
+  }
+  return pieces;
+}
+
+// Whether the writes are the pieces expected; on failure, their sizes.
+testing::AssertionResult sameWrites(const std::vector<std::string>& written,
+                                    const std::vector<std::string>& expected) {
+  if (written == expected) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "written " << written.size() << " pieces of sizes";
+  for (const std::string& piece : written) failure << " " << piece.size();
+  failure << "; expected " << expected.size() << " of sizes";
+  for (const std::string& piece : expected) failure << " " << piece.size();
+  return failure;
+}
+
+}  // namespace
+
+// The longest list a graph can hold, every vertex, the owner's own id
+// included (which addAdj puts in and addEdge refuses), traced with every
+// room from none up to past the line's need left in the program's buffer:
+// the line arrives whole, in one write where it fits, and cut only where the
+// buffer fills where it does not, for ids of the table and past it.
+TEST(Graph, TracesTheLongestListWithEveryRoomLeft) {
+  for (const int N : {1, 2, 5, 99, 999, 1000, 1001, 5000}) {
+    SCOPED_TRACE("a graph of " + std::to_string(N) + " vertices");
+    Graph g(N);
+    const int last = N - 1;
+    std::string line = "getAdjVertices() find vertices adjacent to " + std::to_string(last) + ": ";
+    for (int vid = 0; vid < N; ++vid) {
+      g.addAdj(last, vid);
+      line += std::to_string(vid) + ", ";
+    }
+    line += "\n";
+    for (std::size_t room = 1; room <= line.size() + 2; ++room) {
+      const std::string before(programBuffer - room, 'x');
+      ASSERT_TRUE(
+          sameWrites(writesOf(before, [&] { g.getAdjVertices(last); }), piecesOf({before, line})))
+          << "with " << room << " bytes left";
+    }
+  }
+}
+
+// A star whose centre's list is longer than the program's buffer: the echo
+// and the trace write that line in pieces that fill the buffer, and every
+// other line whole.
+TEST(Graph, WritesAListLongerThanTheBuffer) {
+  const int N = 12000;
+  Graph g(N);
+  std::vector<std::string> echo = {"\nAdjacencies: All Vertices and their respective adj lists:\n",
+                                   "0: "};
+  for (int leaf = 1; leaf < N; ++leaf) {
+    g.addEdge(0, leaf);
+    echo[1] += std::to_string(leaf) + ", ";
+    echo.push_back(std::to_string(leaf) + ": 0, \n");
+  }
+  echo[1] += "\n";
+  ASSERT_GT(echo[1].size(), programBuffer);
+  EXPECT_TRUE(sameWrites(writesOf("", [&] { g.printAdj(); }), piecesOf(echo)));
+  const std::string trace = "getAdjVertices() find vertices adjacent to " + echo[1];
+  EXPECT_TRUE(sameWrites(writesOf("", [&] { g.getAdjVertices(0); }), piecesOf({trace})));
 }
 
 TEST(Graph, TracesEveryLookup) {
