@@ -42,7 +42,8 @@ constexpr Output::Tables Output::makeTables() {
   Tables made{};
   for (int number = 0; number < smallNumberCount; ++number) {
     SmallNumber& text = made.smallNumbers[number];
-    text.length = number < 10 ? 1 : number < 100 ? 2 : 3;
+    text.length = 1;
+    for (int rest = number / 10; rest > 0; rest /= 10) ++text.length;
     for (int at = text.length, rest = number; at > 0; rest /= 10) text.digits[--at] = digit(rest);
   }
   // Each pair's tens, then its units.

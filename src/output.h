@@ -11,11 +11,10 @@
 // ends, an unfinished line such as a prompt when flush() is called before a
 // read, and a piece of a line when the buffer fills, so that a line that
 // fits in the buffer is written whole and memory does not follow the
-// longest line. Appending takes time proportional to the text; the appends
-// are inline so that they compile into the printing loops. A write the
-// system refuses ends the run with the reason on standard error. Text that
-// neither ended a line nor was flushed is not written when the run ends;
-// the program ends every line.
+// longest line. Appending, inline, takes time proportional to the text. A
+// write the system refuses ends the run with the reason on standard error.
+// Text that neither ended a line nor was flushed is not written when the
+// run ends; the program ends every line.
 class Output {
  public:
   // Marks the end of a line: `out << "text" << endLine` writes the line.
@@ -25,6 +24,7 @@ class Output {
   // (at least one), which outlive the Output.
   constexpr Output(int fileDescriptor, char* storage, std::size_t capacity)
       : fd(fileDescriptor), start(storage), next(storage), end(storage + capacity) {}
+  ~Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -63,7 +63,7 @@ class Output {
   [[gnu::always_inline]] void writeNumbers(std::size_t count, int largest, const Write& write) {
     // The count is bounded first, so that the product cannot wrap.
     if (count >= static_cast<std::size_t>(end - start) || count * itemWidth(largest) >= room()) {
-      Append append{*this};
+      Append append{this};
       write(append);
     } else if (largest < smallNumberCount) {
       putAll<true>(write);
@@ -111,9 +111,9 @@ class Output {
     next = put.at;
   }
   struct Append {
-    Output& out;
+    Output* out;
     void operator()(int number, const char (&separator)[3]) const {
-      out << number << std::string_view(separator, 2);
+      *out << number << std::string_view(separator, 2);
     }
   };
 
@@ -154,15 +154,11 @@ class Output {
   static char* putDigits(char* at, unsigned long long value) {
     char* const digitsEnd = at + digitCount(value);
     char* digits = digitsEnd;
-    for (; value >= 100; value /= 100) {
+    for (; value >= 10; value /= 100) {
       digits -= 2;
       std::memcpy(digits, &tables.digitPairs[2 * (value % 100)], 2);
     }
-    if (value >= 10) {
-      std::memcpy(digits - 2, &tables.digitPairs[2 * value], 2);
-    } else {
-      digits[-1] = digit(static_cast<int>(value));
-    }
+    if (digits != at) digits[-1] = digit(static_cast<int>(value));  // an odd count's first
     return digitsEnd;
   }
   static constexpr char digit(int number) { return static_cast<char>('0' + (number % 10)); }
