@@ -1,5 +1,7 @@
 #include "cycle_finder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "graph.h"
@@ -79,10 +81,12 @@ void CycleFinder::refuseVertex(int vid) const {
 
 // The path holds one frame (an id and a pointer) per vertex on it: it starts
 // at 16 frames and doubles as the path deepens, so memory follows the
-// deepest path, not N.
-void CycleFinder::enter(const Graph* g, int vid, std::size_t depth) {
+// deepest path, up to the N frames of a path through every vertex. Inline,
+// since every vertex is entered.
+[[gnu::always_inline]] inline void CycleFinder::enter(const Graph* g, int vid, std::size_t depth) {
   if (depth == pathCapacity) {
-    const std::size_t larger = pathCapacity == 0 ? 16 : 2 * pathCapacity;
+    const std::size_t larger = std::min(pathCapacity == 0 ? std::size_t{16} : 2 * pathCapacity,
+                                        static_cast<std::size_t>(N));
     void* const moved = std::realloc(path, larger * sizeof(Frame));
     if (moved == nullptr) refuseSearch(N);
     path = static_cast<Frame*>(moved);

@@ -317,6 +317,24 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
 }
 
 // The refusals go to standard output; the death tests point it at standard
+
+// The search's memory follows the deepest path but never passes N frames: a
+// path through every vertex of a graph smaller than the first 16 frames
+// takes N flags and N frames.
+TEST(CycleFinder, HoldsNoMoreFramesThanVertices) {
+  struct Frame {  // as large as the search's frame: an id and a list position
+    int vid;
+    const Node* next;
+  };
+  for (const int N : {1, 2, 5, 16}) {
+    SCOPED_TRACE("a path of " + std::to_string(N) + " vertices");
+    Graph g(N);
+    for (int vid = 0; vid + 1 < N; ++vid) g.addEdge(vid, vid + 1);
+    const unsigned long long before = allocations::requested();
+    outputOf([&] { const CycleFinder c(&g); });
+    EXPECT_EQ(allocations::requested() - before, static_cast<unsigned>(N) * (1 + sizeof(Frame)));
+  }
+}
 // error, where they can be seen.
 TEST(CycleFinderDeathTest, SearchThatCannotBeAllocatedEndsTheRun) {
   // The visited flags of a hundred million vertices, with far less address
