@@ -26,7 +26,6 @@ int runAt(int position) {
 struct ListLine {
   int vid;
   const Node* head;
-
   template <typename Put>
   [[gnu::always_inline]] void operator()(Put& put) const {
     put(vid, ": ");

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -54,11 +55,10 @@ class Output {
   }
 
   // Writes a list of numbers: `write(put)` calls put(number, separator) for
-  // each, at most `count` numbers from 0 to `largest`, each followed by the
-  // two characters of its separator. Where the longest such list fits in
-  // what is left of the buffer, with the byte a line's end needs, room is
-  // checked once and each number is copied; otherwise each is appended. It
-  // is always inline, so that the list's walk compiles into the caller's loop.
+  // each, at most `count` numbers from 0 to `largest`, each with a separator
+  // of two characters. Where the longest such list fits in what is left of
+  // the buffer with the byte a line's end needs, room is checked once and
+  // each number copied, else each is appended; inline, into the caller's loop.
   template <typename Write>
   [[gnu::always_inline]] void writeNumbers(std::size_t count, int largest, const Write& write) {
     // The count is bounded first, so that the product cannot wrap.
@@ -150,8 +150,10 @@ class Output {
     const int guess = (bits * 1233) >> 12;  // bits times log10(2), rounded down
     return guess + (value >= tables.zeroOrPowersOfTen[guess] ? 1 : 0);
   }
-  // Puts the decimal digits of `value` at `at`; returns where they end.
-  static char* putDigits(char* at, unsigned long long value) {
+  // Puts the decimal digits of `value` at `at`; returns where they end. A
+  // value that fits in 32 bits is divided in 32 bits, which is cheaper.
+  template <typename Unsigned>
+  static char* putDigits(char* at, Unsigned value) {
     char* const digitsEnd = at + digitCount(value);
     char* digits = digitsEnd;
     for (; value >= 10; value /= 100) {
@@ -164,8 +166,10 @@ class Output {
   static constexpr char digit(int number) { return static_cast<char>('0' + (number % 10)); }
   static char* putNumber(char* at, long long number) {
     if (number < 0) *at++ = '-';
-    const auto magnitude = static_cast<unsigned long long>(number);
-    return putDigits(at, number < 0 ? 0 - magnitude : magnitude);
+    auto magnitude = static_cast<unsigned long long>(number);
+    if (number < 0) magnitude = 0 - magnitude;
+    if (magnitude <= UINT_MAX) return putDigits(at, static_cast<unsigned>(magnitude));
+    return putDigits(at, magnitude);
   }
 
   // Checks the buffer's invariants where asserts are on, ending the run by a
