@@ -6,10 +6,16 @@
 # those left out, and the hardening test expects them all regardless.
 # _FORTIFY_SOURCE is undefined first, since some compilers (Ubuntu's GCC)
 # define it when they optimise. AddressSanitizer checks the same calls its
-# own way. The standard library's own checks are on in the Debug build
-# only: the program indexes its tables alone, and with them each line the
-# dialogue writes costs a sixth to a third more instructions
-# (bench/README.md).
+# own way. The standard library's own checks (_GLIBCXX_ASSERTIONS) are on in
+# the Debug build only, where the sanitizer build's tests run them: the
+# program's tables are plain arrays, which they do not see, so in a release
+# they would guard only its few calls into the library, at a twentieth to a
+# tenth more instructions a line (bench/README.md). A check the compiler
+# keeps calls into libstdc++, and at -O0 it keeps every one, so the Debug
+# build needs the C library alone only while the program calls no checked
+# function. The fedora preset builds with Fedora's flags, which turn the
+# checks on, as RHEL's and Arch's do, and tests that the program needs the C
+# library alone there.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)

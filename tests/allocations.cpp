@@ -1,10 +1,9 @@
 #include "allocations.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 extern "C" {
 void* __real_malloc(std::size_t size);
@@ -39,15 +38,28 @@ long allocations::live() { return liveBlocks; }
 unsigned long long allocations::requested() { return requestedBytes; }
 void allocations::failNext(int allowed) { grantedBeforeFailure = allowed; }
 
+// The limit is the smallest under which a mapping of `spare` bytes still
+// fits, found by halving the range of limits with one trial mapping each, so
+// that what the process holds need not be read from /proc.
 void allocations::leaveLittleAddressSpace(std::size_t spare) {
-  std::ifstream status("/proc/self/status");
-  rlim_t heldKiB = 0;
-  for (std::string field; status >> field;) {
-    if (field == "VmSize:") status >> heldKiB;
-  }
   static rlimit before{};
   getrlimit(RLIMIT_AS, &before);
-  const rlimit limits{(heldKiB << 10) + spare, before.rlim_max};
+  const auto fits = [spare](rlim_t limit) {
+    const rlimit trial{limit, before.rlim_max};
+    setrlimit(RLIMIT_AS, &trial);
+    void* const block =
+        mmap(nullptr, spare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) return false;
+    munmap(block, spare);
+    return true;
+  };
+  rlim_t tooLittle = 0;
+  rlim_t enough = before.rlim_cur == RLIM_INFINITY ? rlim_t{1} << 62 : before.rlim_cur;
+  while (enough - tooLittle > 1) {
+    const rlim_t middle = tooLittle + (enough - tooLittle) / 2;
+    (fits(middle) ? enough : tooLittle) = middle;
+  }
+  const rlimit limits{enough, before.rlim_max};
   setrlimit(RLIMIT_AS, &limits);
   // What runs at exit (a sanitizer's leak check) gets its room back.
   std::atexit([] { setrlimit(RLIMIT_AS, &before); });

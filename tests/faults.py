@@ -28,8 +28,8 @@ import time
 from dataclasses import dataclass, replace
 from typing import Callable
 
-from support import (CYCLE, ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, note,
-                     read_until, require, run_tests, text_diff)
+from support import (CYCLE, ECHO_HEADER, EDGE_PROMPT_END, HEAD, NO_CYCLE, RETRY, VISITED_HEADER, Failed, Skipped,
+                     need_proc, note, open_pty, read_until, require, require_preloading, run_tests, text_diff)
 
 WAIT_SECONDS = 60
 CASES = pathlib.Path(__file__).resolve().parent / "dialogue"
@@ -190,11 +190,15 @@ def with_little_memory(program: str, data: bytes, spare: int, sanitized: bool) -
     """Runs the program on `data` with its address space limited to what it
     holds at the count prompt and `spare` bytes more. The limit is set from
     outside once the program runs, since AddressSanitizer cannot start under one."""
+    need_proc("to read what the program holds (/proc/PID/status)")
     with started(program, sanitized) as child:
         seen = bytearray()
         read_until(child.stdout, seen, HEAD, wait=WAIT_SECONDS)
         limit = resident_kib(child.pid, "VmSize") * 1024 + spare
-        resource.prlimit(child.pid, resource.RLIMIT_AS, (limit, limit))
+        try:
+            resource.prlimit(child.pid, resource.RLIMIT_AS, (limit, limit))
+        except OSError as error:
+            raise Skipped(f"needs prlimit(2) to limit the program's address space: {error.strerror}") from None
         return finish(child, seen, data)
 
 
@@ -219,6 +223,7 @@ def stdout_full(program: str, sanitized: bool) -> None:
 def wait_until_asleep(pid: int) -> None:
     """Waits until the process sleeps (state S in /proc/PID/stat), as it does
     in a read that waits for input."""
+    need_proc("to see the program wait in its read (/proc/PID/stat)")
     deadline = time.monotonic() + WAIT_SECONDS
     while pathlib.Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] != "S":
         require(time.monotonic() < deadline, f"not waiting for input within {WAIT_SECONDS} s")
@@ -259,7 +264,7 @@ def inputs_that_cannot_be_read(program: str) -> list:
         # standard output is a pipe, so only the read sees it. A read that
         # starts after the hangup would find the end of input instead, so the
         # hangup waits until the program sleeps in its read.
-        master, slave = os.openpty()
+        master, slave = open_pty()
         with subprocess.Popen([program], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as child:
             os.close(slave)
             try:
@@ -286,18 +291,19 @@ def inputs_that_cannot_be_read(program: str) -> list:
             ("a terminal that hangs up", terminal_hangs_up, second_prompt, errno.EIO)]
 
 
-def module_environment(name: str, **settings: str) -> dict:
-    """The environment that preloads the built module `name`, whose file
-    NAME_MODULE (ZERO_WRITE_MODULE, say) names, with `settings` added."""
+def module_environment(program: str, name: str, **settings: str) -> dict:
+    """The environment that preloads into `program` the built module `name`,
+    whose file NAME_MODULE (ZERO_WRITE_MODULE, say) names, with `settings` added."""
     variable = f"{name.upper()}_MODULE"
     module = os.environ.get(variable)
     require(module is not None, f"{variable} must name the built {name} module")
+    require_preloading(program, module)
     return dict(os.environ, LD_PRELOAD=module, **settings)
 
 
 def run_with_module(program: str, name: str, **settings: str) -> Run:
     """Runs the triangle with the built module `name` preloaded."""
-    return run(program, TRIANGLE, env=module_environment(name, **settings))
+    return run(program, TRIANGLE, env=module_environment(program, name, **settings))
 
 
 @fault
@@ -378,13 +384,16 @@ def input_file_on_another_file_system(program: str, sanitized: bool) -> None:
     # so that two files in one folder now look like one and are refused, and
     # a file in memory (a file system of its own) read into a file on disk
     # still takes the whole dialogue.
-    environment = module_environment("same_inode")
+    environment = module_environment(program, "same_inode")
     with tempfile.TemporaryDirectory() as folder:
         source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
         pathlib.Path(source).write_bytes(TRIANGLE)
         with open(source, "rb") as reader, case("two files in one folder"):
             require_same_file_refused(run_into_file(program, reader, target, environment))
-        memory = os.memfd_create("session")
+        try:
+            memory = os.memfd_create("session")
+        except OSError as error:
+            raise Skipped(f"needs memfd_create(2) for a file in memory: {error.strerror}") from None
         try:
             os.write(memory, TRIANGLE)
             os.lseek(memory, 0, os.SEEK_SET)
@@ -401,13 +410,21 @@ def stdin_unreadable_or_ended(program: str, sanitized: bool) -> None:
     for name, start, out in inputs_that_end(program):
         with case(name):
             require_clean_end(start(), out)
+    # A case that needs what the machine lacks is skipped once the others pass.
+    skipped = []
     for name, start, out, reason in inputs_that_cannot_be_read(program):
-        result = start()
+        try:
+            result = start()
+        except Skipped as need:
+            skipped.append(f"{name}: {need}")
+            continue
         message = error_message("read error on standard input", reason)
         with case(name):
             require(result.status == 1, f"exit status {result.status}")
             require_text("standard error", result.err, message)
             require_text("standard output", result.out, out)
+    if skipped:
+        raise Skipped("; ".join(skipped))
 
 
 @fault
@@ -609,7 +626,7 @@ def each_allocation_refused_in_turn(program: str, sanitized: bool) -> None:
     refusals = sweep_refusals()
     for number in range(1, len(refusals) + 2):
         result = run(program, SWEEP_INPUT,
-                     env=module_environment("fail_allocation", FAIL_ALLOCATION=str(number)))
+                     env=module_environment(program, "fail_allocation", FAIL_ALLOCATION=str(number)))
         with case(f"allocation {number} of {len(refusals)} failing"):
             ending = refusals[number - 1].encode() + b"\n" if number <= len(refusals) else None
             require(result.status == (1 if ending else 0),
@@ -651,6 +668,7 @@ def huge_count_prompts_at_once(program: str, sanitized: bool) -> None:
         # AddressSanitizer touches the shadow of the 16 GiB array as it maps
         # it, then gives it back: that peak is its own, so there only the
         # resident size now is checked.
+        need_proc("for the program's resident memory (/proc/PID/status)")
         resident = resident_kib(child.pid, "VmRSS" if sanitized else "VmHWM")
     require(note(N - 1) in seen, f"standard output {bytes(seen)!r}")
     require(0 < resident < 64 * 1024, f"{resident} KiB resident by the first edge prompt")
@@ -666,6 +684,7 @@ def long_line_of_text(program: str, sanitized: bool) -> None:
 
     result = run(program, feed)
     require_clean_end(result, expected("end_after_text"))
+    need_proc("for the program's peak resident memory (/proc/PID/status)")
     require(0 < result.peak_kib < 32 * 1024, f"peak resident memory {result.peak_kib} KiB")
 
 

@@ -70,8 +70,11 @@ def check(options: argparse.Namespace) -> None:
         loader = re.search(r"\[Requesting program interpreter: (\S+)\]", elf)
         loader_name = os.path.basename(loader[1]) if loader else None
         libraries = [name for name in needed if name != loader_name]
+        # What it takes from elsewhere, such as libstdc++'s std::__glibcxx_assert_fail.
+        others = [name for name in imports if "@" in name and not re.search(r"@GLIBC_", name)]
         require(len(libraries) == 1 and re.fullmatch(r"libc\.so(\.\d+)?", libraries[0]),
-                f"{program} needs {', '.join(needed)}, not the C library alone")
+                f"{program} needs {', '.join(needed)}, not the C library alone"
+                + (f"; it imports {', '.join(others[:5])}" if others else ""))
 
 
 def main() -> int:

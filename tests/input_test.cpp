@@ -1,6 +1,5 @@
 #include "input.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -177,7 +176,8 @@ TEST(Input, StaysFailedUntilClearedAndSkipsLines) {
 
 // The end of input also stays until clear(), even where more input comes
 // after it (a terminal's Ctrl-D, a file that grows): until then nothing is
-// read, and after it reading starts again.
+// read, and after it reading starts again. The file grows as another
+// writer's append would, leaving the offset where the read found the end.
 TEST(Input, StaysEndedUntilCleared) {
   const InputFile file("");
   char storage[8];
@@ -185,11 +185,7 @@ TEST(Input, StaysEndedUntilCleared) {
   int num = 5;
   EXPECT_FALSE(in.readInteger(num));
   EXPECT_TRUE(in.atEnd());
-  const int appender =
-      ::open(("/proc/self/fd/" + std::to_string(file.descriptor())).c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(appender, 0);
-  ASSERT_EQ(::write(appender, "7 8", 3), 3);
-  ::close(appender);
+  ASSERT_EQ(::pwrite(file.descriptor(), "7 8", 3, 0), 3);
   in.skipLine();
   EXPECT_FALSE(in.readInteger(num));
   EXPECT_EQ(num, 5);
@@ -259,6 +255,7 @@ TEST(Input, MatchesTheStandardExtractionOnRandomText) {
 // line of a megabyte and a number after it take 18 reads (the last finds the
 // end), and reading this thread's count takes a few more.
 TEST(Input, StandardInputReadsWholeBuffers) {
+  SKIP_WITHOUT_THREAD_IO();
   const InputFile file(std::string(1 << 20, 'x') + "\n5");
   const int saved = ::dup(STDIN_FILENO);
   ASSERT_GE(saved, 0);

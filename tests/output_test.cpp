@@ -297,6 +297,7 @@ TEST(Output, StandardOutputWritesA64KiBLineInOneWrite) {
 // test counts the signals taken and this thread's write(2) calls, so that it
 // cannot pass without an interrupted write.
 TEST(Output, GoesOnAfterInterruptedWrites) {
+  SKIP_WITHOUT_THREAD_IO();
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   static volatile std::sig_atomic_t signalsTaken = 0;

@@ -7,6 +7,7 @@ usage: run_case.py PROGRAM CASE [WRAPPER...]
 WRAPPER, when given, is a command line the program runs under (valgrind, for one).
 --trickle: the program runs with MODULE (trickle) preloaded, and the case fails as well unless the
 module reports that it cut at least one read and one write.
+A case that needs what the machine lacks (LD_PRELOAD for trickle, /proc for valgrind) is skipped, naming it.
 """
 import os
 import pathlib
@@ -14,16 +15,24 @@ import subprocess
 import sys
 import tempfile
 
-from support import text_diff
+from support import SKIPPED, Skipped, need_proc, require_preloading, text_diff
 
 
 def main() -> int:
     program, case, wrapper = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3:]
+    trickle = wrapper[:1] == ["--trickle"]
+    try:
+        if trickle:
+            require_preloading(program, wrapper[1])
+        elif wrapper and os.path.basename(wrapper[0]).startswith("valgrind"):
+            need_proc("for valgrind, which reads /proc/self/maps")
+    except Skipped as reason:
+        print(f"{case.name}: skipped: {reason}")
+        return SKIPPED
     status_file = case.with_suffix(".status")
     expected_status = int(status_file.read_text()) if status_file.exists() else 0
     expected = case.with_suffix(".out").read_bytes()
     given = case.with_suffix(".in").read_bytes()
-    trickle = wrapper[:1] == ["--trickle"]
     with tempfile.TemporaryDirectory() as folder:
         report = pathlib.Path(folder, "cut")
         env = dict(os.environ, LD_PRELOAD=wrapper[1], TRICKLE_REPORT=str(report)) if trickle else None

@@ -1,13 +1,17 @@
 """What the end-to-end scripts share: the program's fixed texts, the diff
 that shows a text differing, the failure they report, a bounded read of its
-output and the run of a script's tests.
+output, the run of a script's tests, and the skip of a test that needs what
+the machine lacks (Linux's /proc, pseudo-terminals, LD_PRELOAD), naming it.
 
 The texts are bytes, as the program writes them; a script that works on
 decoded output decodes them.
 """
 import difflib
+import functools
 import os
+import re
 import select
+import subprocess
 import time
 
 HEAD = b"Undirected Graphs - CycleFinder - has Cycle? (Solution) \n How many nodes do you want in your graph(ex: 6)? "
@@ -47,9 +51,46 @@ class Failed(Exception):
     pass
 
 
+class Skipped(Exception):
+    """The test needs what this machine lacks, which the message names."""
+
+
+# The exit status of a script whose tests were skipped, none failing, which
+# CTest counts as skipped (the tests' SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
 def require(condition: bool, message: str) -> None:
     if not condition:
         raise Failed(message)
+
+
+def need_proc(what: str) -> None:
+    """Skips the test where Linux's /proc is not mounted; `what` says what it is needed for."""
+    if not os.path.isdir("/proc/self"):
+        raise Skipped(f"needs /proc, which is not mounted here, {what}")
+
+
+def open_pty() -> tuple:
+    """A new pseudo-terminal's master and slave descriptors; skips the test where there are none."""
+    try:
+        return os.openpty()
+    except OSError as error:
+        raise Skipped("needs pseudo-terminals (/dev/ptmx, with a devpts file system on /dev/pts):"
+                      f" openpty: {error.strerror}") from None
+
+
+@functools.lru_cache(maxsize=None)
+def require_preloading(program: str, module: str) -> None:
+    """Skips the test unless the dynamic loader maps `module` into `program`
+    when LD_PRELOAD names it, as its debug output (LD_DEBUG) shows; a
+    statically linked program has no loader to do it."""
+    probe = subprocess.run([program], input=b"", capture_output=True, timeout=60,
+                           env=dict(os.environ, LD_PRELOAD=module, LD_DEBUG="files"))
+    mapped = rf"file={re.escape(module)} \[\d+\];\s+generating link map"
+    if not re.search(mapped, probe.stderr.decode(errors="replace")):
+        raise Skipped(f"needs LD_PRELOAD to load {module} into the program, which its loader did not"
+                      " (a statically linked program has none)")
 
 
 def read_until(stream, seen: bytearray, wanted: bytes, *, wait: float, count: int = 1) -> None:
@@ -66,11 +107,18 @@ def read_until(stream, seen: bytearray, wanted: bytes, *, wait: float, count: in
 
 def run_tests(tests: dict) -> int:
     """Runs each test (a name and a function of no arguments) in turn. The
-    first that fails is printed with its name and ends the run: status 1."""
+    first that fails is printed with its name and ends the run: status 1.
+    One that is skipped is printed so, and the run goes on; with none
+    failing, the status is then SKIPPED."""
+    skipped = {}
     for name, test in tests.items():
         try:
             test()
         except Failed as failure:
             print(f"{name}: {failure}")
             return 1
-    return 0
+        except Skipped as reason:
+            skipped.setdefault(str(reason), []).append(name)
+    for reason, names in skipped.items():
+        print(f"skipped {', '.join(names)}: {reason}")
+    return SKIPPED if skipped else 0

@@ -21,7 +21,7 @@ import termios
 import time
 
 from support import (ECHO_HEADER, ENTRY_HELP, HEAD, NO_CYCLE, RETRY, TRACE_START, VISITED_HEADER, Failed, edge_prompt,
-                     note, run_tests)
+                     note, open_pty, run_tests)
 
 WAIT_SECONDS = 10
 
@@ -128,7 +128,7 @@ def make_controlling_terminal() -> None:
 
 
 def run(program: str, steps, status: int) -> None:
-    master, slave = os.openpty()
+    master, slave = open_pty()
     before = termios.tcgetattr(slave)
     chars = before[6]
     child = None

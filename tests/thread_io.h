@@ -6,12 +6,36 @@
 // the system.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
-// The count in the field named `field` ("syscr" for reads, "syscw" for writes).
+// Why this thread's counts cannot be read here, or nothing where they can.
+inline std::string threadIoMissing() {
+  if (::access("/proc/thread-self/io", R_OK) == 0) return {};
+  return std::string(
+             "needs /proc/thread-self/io (/proc mounted, and a kernel that keeps per-task I/O "
+             "accounting) for this thread's read(2) and write(2) counts: ") +
+         std::strerror(errno);
+}
+
+// Skips the test, saying what is missing, where this thread's counts cannot
+// be read: the first statement of a test that counts them.
+#define SKIP_WITHOUT_THREAD_IO()                                                                  \
+  do {                                                                                            \
+    if (const std::string missing = threadIoMissing(); !missing.empty()) GTEST_SKIP() << missing; \
+  } while (false)
+
+// The count in the field named `field` ("syscr" for reads, "syscw" for
+// writes); a failure that names what is missing where it cannot be read.
 inline long ioCallsOfThisThread(const std::string& field) {
+  if (const std::string missing = threadIoMissing(); !missing.empty()) {
+    ADD_FAILURE() << missing;
+    return 0;
+  }
   std::ifstream io("/proc/thread-self/io");
   for (std::string name; io >> name;) {
     long count = 0;

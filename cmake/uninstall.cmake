@@ -1,0 +1,48 @@
+# Removes what the last `cmake --install` from a build folder put in place,
+# as install_record.txt there lists it (cmake/install_record.cmake): each
+# file, then each folder the install made, where it is empty. A file already
+# gone is named and passed over; one that cannot be removed fails the run,
+# after the rest. Run by the target uninstall, which gives RECORD.
+# usage: cmake -D RECORD=BUILD/install_record.txt -P cmake/uninstall.cmake
+if(NOT EXISTS "${RECORD}")
+  message(FATAL_ERROR "Nothing to uninstall: no ${RECORD}, which an install from this build folder writes")
+endif()
+file(STRINGS "${RECORD}" paths)
+foreach(path IN LISTS paths)
+  if(path MATCHES "^unrecorded: (.*)")
+    message(FATAL_ERROR "The last install was not recorded (${CMAKE_MATCH_1}): remove its files by hand")
+  elseif(NOT IS_ABSOLUTE "${path}")
+    message(FATAL_ERROR "Not an absolute path, so ${RECORD} is not whole: ${path}")
+  endif()
+endforeach()
+set(failed "")
+set(folders "")
+foreach(path IN LISTS paths)
+  if(path MATCHES "^(.+)/$")
+    list(APPEND folders "${CMAKE_MATCH_1}")
+  elseif(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing: ${path}")
+    file(REMOVE "${path}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      list(APPEND failed "${path}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${path}")
+  endif()
+endforeach()
+# rmdir(1) removes a folder only when it is empty.
+foreach(folder IN LISTS folders)
+  if(IS_DIRECTORY "${folder}")
+    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE status ERROR_VARIABLE why
+                    ERROR_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0)
+      message(STATUS "Removing folder: ${folder}")
+    else()
+      message(STATUS "Left: ${folder} (${why})")
+    endif()
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed ", " failed)
+  message(FATAL_ERROR "Could not remove: ${failed}")
+endif()
