@@ -105,11 +105,15 @@ class RecordedWrites {
 
   std::vector<std::string> records() {
     std::vector<std::string> got;
-    std::vector<char> record(longestRecord + 1);
+    // Each record's size is asked first (MSG_TRUNC gives it whole), so that
+    // a test that reads records many times does not move megabytes each.
     while (true) {
-      const ssize_t size = ::recv(ends[1], record.data(), record.size(), MSG_DONTWAIT);
-      if (size <= 0) return got;
-      got.emplace_back(record.data(), static_cast<std::size_t>(size));
+      const ssize_t size = ::recv(ends[1], nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+      if (size < 0) return got;
+      std::string& record = got.emplace_back(static_cast<std::size_t>(size), '\0');
+      if (::recv(ends[1], record.data(), record.size(), MSG_DONTWAIT) != size) {
+        captureFailed("RecordedWrites: recv");
+      }
     }
   }
 
