@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that the manual page's .TH line names the project's version, as
-its fourth argument ("cyclefinder VERSION"), so that a version changed in one
-place is not left behind in the other.
+"""Checks that the manual page the build writes for the install names the
+project's version in its .TH line, as the fourth argument ("cyclefinder
+VERSION"). The page's source holds @PROJECT_VERSION@ there: a version written
+in its place would be left behind by the next.
 
 usage: manual_version_test.py VERSION PAGE
 """
