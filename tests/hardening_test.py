@@ -16,10 +16,9 @@ when it compiles them and keeps none.
 objects, must hold MARK, such as "x86 feature: IBT, SHSTK". The linker marks
 the program only when every object linked carries the mark, the C runtime's
 start files included, so the program itself may have none.
---c-library-only: the program must need the C library alone, as it does
-built against libstdc++; the dynamic loader, which on some targets holds the
-canary (__stack_chk_guard), is part of the C library. With libc++,
-std::to_chars calls into libc++'s shared library.
+--c-library-only: the program must need the C library alone, built against
+libstdc++ or libc++; the dynamic loader, which on some targets holds the
+canary (__stack_chk_guard), is part of the C library.
 """
 import argparse
 import os
