@@ -9,8 +9,8 @@
 # own way. The standard library's own checks (_GLIBCXX_ASSERTIONS) are on in
 # the Debug build only, where the sanitizer build's tests run them: the
 # program's tables are plain arrays, which they do not see, so in a release
-# they would guard only its few calls into the library, at a twentieth to a
-# tenth more instructions a line (bench/README.md). A check the compiler
+# they would guard only its few calls into the library, at one to three
+# hundredths more instructions a line (bench/README.md). A check the compiler
 # keeps calls into libstdc++, and at -O0 it keeps every one, so the Debug
 # build needs the C library alone only while the program calls no checked
 # function. The fedora preset builds with Fedora's flags, which turn the

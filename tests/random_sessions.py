@@ -6,8 +6,8 @@ to the graph, which of them a graph must refuse, the lists they leave in
 entry order, the order in which a recursive depth-first search over them
 traces the vertices, and (by union-find) whether they close a cycle.
 
-Inputs mix vertex counts 0 to 20, and a few sessions of 520 to 700 vertices
-and some hundreds of pairs write ids and labels past 511; valid, out-of-range, repeated and
+Inputs mix vertex counts 0 to 20, and a few sessions of 1,010 to 1,200 vertices
+and some hundreds of pairs write ids and labels past 999; valid, out-of-range, repeated and
 self-looping pairs; bad text on lines of its own (or glued to the end of a
 number); spaces, tabs, CRLF and blank lines; several pairs on a line or a
 pair across lines; with and without a terminating negative pair, and text
@@ -320,10 +320,10 @@ def main() -> int:
         n, items = make_items(rng)
         data = render(rng, items)
         sessions.append((data, expect(n, items)))
-    # Lists past 512 vertices are written by another path than the smaller
-    # ones, and every id and label from 512 up by the digits of pairs.
+    # Ids and labels past the output's table, 0..999, are written by the
+    # digits of pairs, and lists of graphs past it by another path.
     for _ in range(LARGE_SESSIONS):
-        n, items = make_items(rng, counts=(520, 700), pair_counts=(200, 400))
+        n, items = make_items(rng, counts=(1010, 1200), pair_counts=(200, 400))
         data = render(rng, items)
         sessions.append((data, expect(n, items)))
 
