@@ -49,8 +49,9 @@ constexpr Output::Tables Output::makeTables() {
   // Each pair's tens, then its units.
   for (int at = 0; at < 200; ++at) made.digitPairs[at] = digit(at % 2 == 0 ? at / 20 : at / 2);
   // The first is 0 rather than 1, so that 0 counts as a digit.
-  for (unsigned long long power = 10, at = 1; at < 20; power *= 10)
-    made.zeroOrPowersOfTen[at++] = power;
+  for (unsigned long long power = 10, at = 1; at < 20; power *= 10, ++at) {
+    made.zeroOrPowersOfTen[at] = power;
+  }
   return made;
 }
 

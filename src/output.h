@@ -146,8 +146,7 @@ class Output {
   // The number of digits of `value`: the bit length gives the count or one
   // more, and one comparison tells which, as {fmt} counts them.
   static int digitCount(unsigned long long value) {
-    const int bits = 64 - __builtin_clzll(value | 1);
-    const int guess = (bits * 1233) >> 12;  // bits times log10(2), rounded down
+    const int guess = ((64 - __builtin_clzll(value | 1)) * 1233) >> 12;  // bits times log10(2)
     return guess + (value >= tables.zeroOrPowersOfTen[guess] ? 1 : 0);
   }
   // Puts the decimal digits of `value` at `at`; returns where they end. A
