@@ -117,7 +117,7 @@ class Output {
     }
   };
 
-  static constexpr std::size_t longestNumber = 1 + 20;  // a sign and the digits of 2^64
+  static constexpr std::size_t longestNumber = 1 + 19;  // a sign and the digits of 2^63
 
   // The decimal text of 0..999, the first `length` of the three digits, so
   // that each id of a graph of up to 1,000 vertices is a copy of four bytes.
