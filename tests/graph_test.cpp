@@ -143,7 +143,9 @@ TEST(Graph, CountsEachEdgeOnce) {
 }
 
 TEST(Graph, PrintsEveryList) {
+  const long before = allocations::live();
   Graph empty(0);
+  EXPECT_EQ(allocations::live(), before) << "a graph of no vertices holds nothing";
   EXPECT_EQ(printed(empty), header);
 
   Graph g(3);
