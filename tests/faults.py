@@ -15,6 +15,7 @@ told to return null when the system refuses memory.
 """
 import contextlib
 import errno
+import fcntl
 import os
 import pathlib
 import re
@@ -218,6 +219,18 @@ def stdout_full(program: str, sanitized: bool) -> None:
         # Standard error full as well: nothing can be told, and the run still ends with status 1.
         both = subprocess.run([program], input=TRIANGLE, stdout=full, stderr=full, timeout=WAIT_SECONDS)
     require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
+    # A file sealed against writes refuses each one with EPERM, an error
+    # below EINTR's number, which must end the run rather than be retried.
+    try:
+        sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+    except OSError as error:
+        raise Skipped(f"needs memfd_create(2) for a file sealed against writes: {error.strerror}") from None
+    with os.fdopen(sealed, "wb") as output:
+        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_WRITE)
+        result = run(program, TRIANGLE, stdout=output)
+    with case("output sealed against writes"):
+        require(result.status == 1, f"exit status {result.status}")
+        require_text("standard error", result.err, lost_output(errno.EPERM))
 
 
 def wait_until_asleep(pid: int) -> None:
