@@ -320,19 +320,31 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
 
 // The search's memory follows the deepest path but never passes N frames: a
 // path through every vertex of a graph smaller than the first 16 frames
-// takes N flags and N frames.
-TEST(CycleFinder, HoldsNoMoreFramesThanVertices) {
+// takes N flags and N frames, and a path of 40 vertices in a graph of 1,000
+// takes its flags and, over all the steps of its doubling, at most four
+// frames a vertex of the path.
+TEST(CycleFinder, HoldsNoMoreFramesThanThePathNeeds) {
   struct Frame {  // as large as the search's frame: an id and a list position
     int vid;
     const Node* next;
   };
-  for (const int N : {1, 2, 5, 16}) {
-    SCOPED_TRACE("a path of " + std::to_string(N) + " vertices");
-    Graph g(N);
-    for (int vid = 0; vid + 1 < N; ++vid) g.addEdge(vid, vid + 1);
+  struct Row {
+    int N;
+    int path;
+    std::size_t mostFrames;
+  };
+  for (const Row row :
+       {Row{1, 1, 1}, Row{2, 2, 2}, Row{5, 5, 5}, Row{16, 16, 16}, Row{1000, 40, 4 * 40}}) {
+    SCOPED_TRACE("a path of " + std::to_string(row.path) + " in " + std::to_string(row.N) +
+                 " vertices");
+    Graph g(row.N);
+    for (int vid = 0; vid + 1 < row.path; ++vid) g.addEdge(vid, vid + 1);
     const unsigned long long before = allocations::requested();
     outputOf([&] { const CycleFinder c(&g); });
-    EXPECT_EQ(allocations::requested() - before, static_cast<unsigned>(N) * (1 + sizeof(Frame)));
+    const unsigned long long frames =
+        allocations::requested() - before - static_cast<unsigned>(row.N);
+    EXPECT_LE(frames, row.mostFrames * sizeof(Frame));
+    EXPECT_GE(frames, static_cast<unsigned>(row.path) * sizeof(Frame));
   }
 }
 // error, where they can be seen.
