@@ -369,12 +369,15 @@ def input_file_is_output_file(program: str, sanitized: bool) -> None:
         require(result.status == 0, f"exit status {result.status}")
         require_text("standard error", result.err, b"")
     # The commonest run from a file: another file in the same folder, on the
-    # same file system, takes the whole dialogue.
-    with tempfile.TemporaryDirectory() as folder, case("one file read, another written"):
-        source = os.path.join(folder, "session")
-        pathlib.Path(source).write_bytes(TRIANGLE)
-        with open(source, "rb") as reader:
-            require_clean_end(run_into_file(program, reader, os.path.join(folder, "answer")), expected("triangle"))
+    # same file system, takes the whole dialogue, whichever of the two was
+    # made first (and so has the smaller inode number).
+    for older in ("session", "answer"):
+        with tempfile.TemporaryDirectory() as folder, case(f"one file read, another written, the {older} older"):
+            source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
+            for path in (source, target) if older == "session" else (target, source):
+                pathlib.Path(path).write_bytes(TRIANGLE if path == source else b"")
+            with open(source, "rb") as reader:
+                require_clean_end(run_into_file(program, reader, target), expected("triangle"))
 
 
 def run_into_file(program: str, stdin, target: str, env=None) -> Run:
@@ -395,8 +398,8 @@ def input_file_on_another_file_system(program: str, sanitized: bool) -> None:
     # Files on two file systems may share an inode number: the device tells
     # them apart. With same_inode preloaded every file reports the inode 1,
     # so that two files in one folder now look like one and are refused, and
-    # a file in memory (a file system of its own) read into a file on disk
-    # still takes the whole dialogue.
+    # a file in memory (a file system of its own) read into a file on disk,
+    # or the other way round, still takes the whole dialogue.
     environment = module_environment(program, "same_inode")
     with tempfile.TemporaryDirectory() as folder:
         source, target = os.path.join(folder, "session"), os.path.join(folder, "answer")
@@ -412,6 +415,14 @@ def input_file_on_another_file_system(program: str, sanitized: bool) -> None:
             os.lseek(memory, 0, os.SEEK_SET)
             with case("a file in memory read, a file on disk written"):
                 require_clean_end(run_into_file(program, memory, target, environment), expected("triangle"))
+            # And the other way round, so that neither order of the two
+            # devices' numbers is taken for one file.
+            os.ftruncate(memory, 0)
+            os.lseek(memory, 0, os.SEEK_SET)
+            with open(source, "rb") as reader, case("a file on disk read, a file in memory written"):
+                result = run(program, None, stdin=reader, stdout=memory, env=environment)
+                written = os.pread(memory, 1 << 20, 0)
+                require_clean_end(replace(result, out=written), expected("triangle"))
         finally:
             os.close(memory)
 
