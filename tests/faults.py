@@ -292,6 +292,16 @@ def inputs_that_cannot_be_read(program: str) -> list:
                 os.close(master)
             return finish(child, seen)
 
+    def gone_process() -> Run:
+        # /proc/PID/stat of a process already reaped: its read fails with
+        # ESRCH, an error numbered below EINTR, which must not be retried.
+        with subprocess.Popen(["true"]) as child:
+            try:
+                fd = os.open(f"/proc/{child.pid}/stat", os.O_RDONLY)
+            except OSError as error:
+                raise Skipped(f"needs /proc, to read a process that is gone: {error.strerror}") from None
+        return on_descriptor(fd)
+
     piped = run(program, b"3\n0 1\n").out
     second_prompt = piped[:piped.rindex(EDGE_PROMPT_END) + len(EDGE_PROMPT_END)]
     return [("a directory", lambda: on_descriptor(os.open(CASES, os.O_RDONLY | os.O_DIRECTORY)), HEAD,
@@ -301,6 +311,7 @@ def inputs_that_cannot_be_read(program: str) -> list:
             ("a descriptor open only for writing", lambda: on_descriptor(os.open(os.devnull, os.O_WRONLY)), HEAD,
              errno.EBADF),
             ("an empty non-blocking pipe", empty_nonblocking_pipe, HEAD, errno.EAGAIN),
+            ("the status of a process that is gone", gone_process, HEAD, errno.ESRCH),
             ("a terminal that hangs up", terminal_hangs_up, second_prompt, errno.EIO)]
 
 
