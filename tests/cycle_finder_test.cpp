@@ -316,8 +316,6 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
   });
 }
 
-// The refusals go to standard output; the death tests point it at standard
-
 // The search's memory follows the deepest path but never passes N frames: a
 // path through every vertex of a graph smaller than the first 16 frames
 // takes N flags and N frames, and a path of 40 vertices in a graph of 1,000
@@ -347,6 +345,8 @@ TEST(CycleFinder, HoldsNoMoreFramesThanThePathNeeds) {
     EXPECT_GE(frames, static_cast<unsigned>(row.path) * sizeof(Frame));
   }
 }
+
+// The refusals go to standard output; the death tests point it at standard
 // error, where they can be seen.
 TEST(CycleFinderDeathTest, SearchThatCannotBeAllocatedEndsTheRun) {
   // The visited flags of a hundred million vertices, with far less address

@@ -210,6 +210,14 @@ def require_only_allocator_warnings(err: bytes, sanitized: bool) -> None:
     require(all(sanitized and warning.fullmatch(line) for line in lines), f"standard error: {err!r}")
 
 
+def memory_file(what: str, flags: int = 0) -> int:
+    """A new file in memory (memfd_create(2)) for `what`; skips the test where there is none."""
+    try:
+        return os.memfd_create("fault", flags)
+    except OSError as error:
+        raise Skipped(f"needs memfd_create(2) for {what}: {error.strerror}") from None
+
+
 @fault
 def stdout_full(program: str, sanitized: bool) -> None:
     with open("/dev/full", "wb") as full:
@@ -221,10 +229,7 @@ def stdout_full(program: str, sanitized: bool) -> None:
     require(both.returncode == 1, f"exit status {both.returncode} with standard error full too")
     # A file sealed against writes refuses each one with EPERM, an error
     # below EINTR's number, which must end the run rather than be retried.
-    try:
-        sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
-    except OSError as error:
-        raise Skipped(f"needs memfd_create(2) for a file sealed against writes: {error.strerror}") from None
+    sealed = memory_file("a file sealed against writes", os.MFD_ALLOW_SEALING)
     with os.fdopen(sealed, "wb") as output:
         fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_WRITE)
         result = run(program, TRIANGLE, stdout=output)
@@ -417,10 +422,7 @@ def input_file_on_another_file_system(program: str, sanitized: bool) -> None:
         pathlib.Path(source).write_bytes(TRIANGLE)
         with open(source, "rb") as reader, case("two files in one folder"):
             require_same_file_refused(run_into_file(program, reader, target, environment))
-        try:
-            memory = os.memfd_create("session")
-        except OSError as error:
-            raise Skipped(f"needs memfd_create(2) for a file in memory: {error.strerror}") from None
+        memory = memory_file("a file in memory")
         try:
             os.write(memory, TRIANGLE)
             os.lseek(memory, 0, os.SEEK_SET)

@@ -187,13 +187,7 @@ TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
       ids += std::to_string(leaf) + ", ";
     }
     const std::string text(65536 - 200, 'x');
-    RecordedWrites writes;
-    {
-      const RedirectedOutput redirected(writes.fd());
-      standardOutput() << text;
-      g.getAdjVertices(0);
-    }
-    const std::vector<std::string> records = writes.records();
+    const std::vector<std::string> records = writesOf(text, [&] { g.getAdjVertices(0); });
     ASSERT_EQ(records.size(), std::size_t{2});
     EXPECT_EQ(records[0].size(), std::size_t{65536});
     EXPECT_TRUE(records[0] + records[1] ==
@@ -204,19 +198,6 @@ TEST(Graph, TracesAListThatStartsNearTheBufferEnd) {
 namespace {
 
 constexpr std::size_t programBuffer = 65536;
-
-// What `code` wrote to standard output, each write(2) a piece, after
-// `before`, which the program's buffer holds beforehand.
-template <typename Code>
-std::vector<std::string> writesOf(const std::string& before, Code code) {
-  RecordedWrites writes;
-  {
-    const RedirectedOutput redirected(writes.fd());
-    standardOutput() << before;
-    code();
-  }
-  return writes.records();
-}
 
 // `text` as the buffer writes it: whole lines, each in one write where it
 // fits, and a line longer than what is left cut only where the buffer fills.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -120,3 +121,16 @@ class RecordedWrites {
  private:
   int ends[2] = {-1, -1};
 };
+
+// Each write(2) that `code` made to standard output, after `before`, which
+// the program's buffer holds when the code starts.
+template <typename Code>
+std::vector<std::string> writesOf(std::string_view before, Code&& code) {
+  RecordedWrites writes;
+  {
+    const RedirectedOutput redirected(writes.fd());
+    standardOutput() << before;
+    code();
+  }
+  return writes.records();
+}
