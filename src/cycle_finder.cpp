@@ -24,7 +24,7 @@ CycleFinder::CycleFinder(const Graph* g) : N(g->vertexCount()) {
     if (wasVisited == nullptr) refuseSearch(N);
   }
   for (int vid = 0; vid < N; ++vid) {
-    if (!wasVisited[vid]) dfs(g, vid, noVertex);
+    if (!wasVisited[vid]) search(g, vid, noVertex);
   }
   Output& out = standardOutput();
   out << "\nCycleFinder(): The wasVisited[ ] array data member of the CycleFinder instance "
@@ -39,10 +39,12 @@ CycleFinder::~CycleFinder() {
   std::free(wasVisited);
 }
 
+void CycleFinder::dfs(const Graph* g, int vid, int from) { search(g, vid, from); }
+
 // The explicit stack visits in exactly the order of the recursive search, so
 // a path of any length fits: each frame resumes its list walk where the
 // search into a neighbour left it.
-void CycleFinder::dfs(const Graph* g, int vid, int from) {
+[[gnu::always_inline]] inline void CycleFinder::search(const Graph* g, int vid, int from) {
   if (!isVertex(vid)) {
     refuseVertex(vid);
     return;

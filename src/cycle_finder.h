@@ -40,6 +40,10 @@ class CycleFinder {
     const Node* next;
   };
 
+  // What dfs does, inline in the constructor's loop too: a search that ends
+  // at once returns after the write(2) of its one trace line, and such a
+  // return is mispredicted (see Graph::getAdjVertices).
+  void search(const Graph* g, int vid, int from);
   bool isVertex(int vid) const { return 0 <= vid && vid < N; }
   void refuseVertex(int vid) const;
   // Marks vid visited and puts it on the path at `depth`, with its list

@@ -36,10 +36,9 @@ struct ListLine {
   }
 };
 
-// Writes that line and ends it: a list holds at most N ids, each below N.
-[[gnu::always_inline]] inline void writeLine(Output& out, int vid, const Node* head, int N) {
+// Puts that line, but not its end: a list holds at most N ids, each below N.
+[[gnu::always_inline]] inline void putLine(Output& out, int vid, const Node* head, int N) {
   out.writeNumbers(static_cast<std::size_t>(N) + 1, N - 1, ListLine{vid, head});
-  out << endLine;
 }
 
 }  // namespace
@@ -120,18 +119,17 @@ bool Graph::append(int va, int vb) {
   return true;
 }
 
-const Node* Graph::getAdjVertices(int vid) const {
-  constexpr bool debug = true;
+const Node* Graph::putLookup(int vid, bool traced) const {
   Output& out = standardOutput();
-  if constexpr (debug) out << "getAdjVertices() find vertices adjacent to ";
+  if (traced) out << "getAdjVertices() find vertices adjacent to ";
   if (!isVertex(vid)) {
-    if constexpr (debug) out << vid << ": ";
+    if (traced) out << vid << ": ";
     out << "getAdjVertices: vertex " << vid << " is out of bounds 0, " << vertexCount() - 1
-        << ". Abort." << endLine;
+        << ". Abort.";
     return nullptr;
   }
   const Node* const head = adj[vid];
-  if constexpr (debug) writeLine(out, vid, head, p_vertexCount);
+  if (traced) putLine(out, vid, head, p_vertexCount);
   return head;
 }
 
@@ -148,5 +146,8 @@ void Graph::printAdj() const {
   // Copied, since the text written might otherwise alias the fields.
   const int N = p_vertexCount;
   Node* const* const heads = adj;
-  for (int vid = 0; vid < N; ++vid) writeLine(out, vid, heads[vid], N);
+  for (int vid = 0; vid < N; ++vid) {
+    putLine(out, vid, heads[vid], N);
+    out << endLine;
+  }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output.h"
+
 // One cell of an adjacency list: a neighbouring vertex and the next cell.
 struct Node {
   explicit Node(int _id) : id(_id) {}
@@ -31,7 +33,15 @@ class Graph {
   // range, or vb already there. A self-loop is not refused here.
   void addAdj(int va, int vb);
   // Traces the lookup and returns vid's list: null when empty or out of range.
-  const Node* getAdjVertices(int vid) const;
+  // The line is ended here, inline in the caller: the search looks up every
+  // vertex, and each return made after the line's write(2) is mispredicted,
+  // since the system call leaves the processor's record of calls behind.
+  const Node* getAdjVertices(int vid) const {
+    constexpr bool debug = true;
+    const Node* const head = putLookup(vid, debug);
+    if (debug || !isVertex(vid)) standardOutput() << endLine;
+    return head;
+  }
 
   int vertexCount() const { return p_vertexCount; }
   // The number of distinct edges added through addEdge.
@@ -44,6 +54,9 @@ class Graph {
 
  private:
   bool isVertex(int vid) const { return 0 <= vid && vid < p_vertexCount; }
+  // Writes the lookup's trace line where `traced`, and the refusal of an
+  // out-of-range vid, but not the line's end; returns vid's list.
+  const Node* putLookup(int vid, bool traced) const;
   // Appends vb to the in-range va's list, or reports vb as already there;
   // whether it added a cell.
   bool append(int va, int vb);
