@@ -37,8 +37,9 @@ struct ListLine {
 };
 
 // Puts that line, but not its end: a list holds at most N ids, each below N.
-[[gnu::always_inline]] inline void putLine(Output& out, int vid, const Node* head, int N) {
+[[gnu::always_inline]] inline Output& putLine(Output& out, int vid, const Node* head, int N) {
   out.writeNumbers(static_cast<std::size_t>(N) + 1, N - 1, ListLine{vid, head});
+  return out;
 }
 
 }  // namespace
@@ -128,9 +129,8 @@ const Node* Graph::putLookup(int vid, bool traced) const {
         << ". Abort.";
     return nullptr;
   }
-  const Node* const head = adj[vid];
-  if (traced) putLine(out, vid, head, p_vertexCount);
-  return head;
+  if (traced) putLine(out, vid, adj[vid], p_vertexCount);
+  return adj[vid];
 }
 
 int Graph::degree(int vid) const {
@@ -146,8 +146,5 @@ void Graph::printAdj() const {
   // Copied, since the text written might otherwise alias the fields.
   const int N = p_vertexCount;
   Node* const* const heads = adj;
-  for (int vid = 0; vid < N; ++vid) {
-    putLine(out, vid, heads[vid], N);
-    out << endLine;
-  }
+  for (int vid = 0; vid < N; ++vid) putLine(out, vid, heads[vid], N) << endLine;
 }

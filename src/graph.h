@@ -33,9 +33,8 @@ class Graph {
   // range, or vb already there. A self-loop is not refused here.
   void addAdj(int va, int vb);
   // Traces the lookup and returns vid's list: null when empty or out of range.
-  // The line is ended here, inline in the caller: the search looks up every
-  // vertex, and each return made after the line's write(2) is mispredicted,
-  // since the system call leaves the processor's record of calls behind.
+  // The line ends inline in the caller, the search: a return made after the
+  // line's write(2) is mispredicted, as the system call spoils the record of calls.
   const Node* getAdjVertices(int vid) const {
     constexpr bool debug = true;
     const Node* const head = putLookup(vid, debug);

@@ -10,8 +10,7 @@
 
 namespace {
 
-// The one Output of the program; its storage costs nothing until text
-// reaches it.
+// The one Output of the program; its storage costs nothing until text reaches it.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 char standardOutputStorage[65536];
 Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standardOutputStorage);
@@ -55,8 +54,7 @@ constexpr Output::Tables Output::makeTables() {
   return made;
 }
 
-// Built by the compiler into read-only data, there before any constructor
-// runs: constexpr makes the build fail otherwise.
+// Built into read-only data by the compiler, before any constructor runs (constexpr sees to it).
 constexpr Output::Tables Output::tables = makeTables();
 
 void fail(const char* problem, int error) { failWith(problem, std::strerror(error)); }
@@ -72,10 +70,8 @@ Output& Output::appendInPieces(const char* text, std::size_t length) {
     text += piece;
     length -= piece;
   }
-  if (length > 0) {
-    std::memcpy(next, text, length);
-    next += length;
-  }
+  std::memcpy(next, text, length);
+  next += length;
   return *this;
 }
 

@@ -8,14 +8,13 @@
 #include <string_view>
 
 // Output is where the program writes its dialogue. Text is assembled in a
-// buffer of fixed size and reaches the system by write(2): a line when it
-// ends, an unfinished line such as a prompt when flush() is called before a
-// read, and a piece of a line when the buffer fills, so that a line that
-// fits in the buffer is written whole and memory does not follow the
-// longest line. Appending, inline, takes time proportional to the text. A
-// write the system refuses ends the run with the reason on standard error.
-// Text that neither ended a line nor was flushed is not written when the
-// run ends; the program ends every line.
+// fixed buffer and reaches the system by write(2): a line when it ends, an
+// unfinished line such as a prompt when flush() is called before a read, and
+// a piece of a line when the buffer fills, so that a line that fits is
+// written whole and memory does not follow the longest line. Appending,
+// inline, takes time proportional to the text. A write the system refuses
+// ends the run with the reason on standard error. Text neither ended nor
+// flushed is not written when the run ends; the program ends every line.
 class Output {
  public:
   // Marks the end of a line: `out << "text" << endLine` writes the line.
@@ -54,11 +53,10 @@ class Output {
     return *this;
   }
 
-  // Writes a list of numbers: `write(put)` calls put(number, separator) for
-  // each, at most `count` numbers from 0 to `largest`, each with a separator
-  // of two characters. Where the longest such list fits in what is left of
-  // the buffer with the byte a line's end needs, room is checked once and
-  // each number copied, else each is appended; inline, into the caller's loop.
+  // Writes a list: `write(put)` calls put(number, separator) for each of at
+  // most `count` numbers from 0 to `largest`, each with a separator of two
+  // characters. Where the longest such list fits with the byte a line's end
+  // needs, room is checked once and each number copied, else each appended.
   template <typename Write>
   [[gnu::always_inline]] void writeNumbers(std::size_t count, int largest, const Write& write) {
     // The count is bounded first, so that the product cannot wrap.
@@ -76,9 +74,8 @@ class Output {
   void flush() {
     if (next != start) write();
   }
-  // Writes what is assembled and closes the descriptor. A file system may
-  // report a write it could not keep only at close(2), so a close that
-  // fails is a lost write.
+  // Writes what is assembled and closes the descriptor: a file system may
+  // report a write it could not keep only at close(2), a lost write too.
   void close();
 
  private:
@@ -91,8 +88,7 @@ class Output {
     void operator()(int number, const char (&separator)[3]) {
       expect(number >= 0 && (!smallOnly || number < smallNumberCount));
       if (smallOnly || number < smallNumberCount) {
-        // The entry is copied whole, as one move of four bytes; the
-        // separator goes over whatever follows the digits.
+        // One move of four bytes; the separator goes over what follows the digits.
         const SmallNumber& text = tables.smallNumbers[number];
         std::memcpy(at, &text, sizeof text);
         at += text.length;
@@ -164,9 +160,9 @@ class Output {
   }
   static constexpr char digit(int number) { return static_cast<char>('0' + (number % 10)); }
   static char* putNumber(char* at, long long number) {
+    const auto value = static_cast<unsigned long long>(number);
+    const unsigned long long magnitude = number < 0 ? 0 - value : value;
     if (number < 0) *at++ = '-';
-    auto magnitude = static_cast<unsigned long long>(number);
-    if (number < 0) magnitude = 0 - magnitude;
     if (magnitude <= UINT_MAX) return putDigits(at, static_cast<unsigned>(magnitude));
     return putDigits(at, magnitude);
   }
@@ -179,8 +175,7 @@ class Output {
 #endif
   }
 
-  // The bytes free in the buffer. Sizes are compared, not pointers: a
-  // pointer past the buffer's end is never formed.
+  // The bytes free: sizes are compared, so that no pointer past the end is formed.
   std::size_t room() const { return static_cast<std::size_t>(end - next); }
 
   // Fills the buffer, writes it out and goes on, for text that does not fit.
@@ -214,9 +209,8 @@ Output& standardOutput();
 [[noreturn]] void endRun(Output& out);
 
 // Writes "cyclefinder: PROBLEM: REASON", the reason being the system's text
-// for `error`, to standard error and ends the run with exit status 1: how the
-// program stops when standard input or output fails, since going on would
-// report a failure as a completed run.
+// for `error`, to standard error and ends the run with exit status 1, since
+// going on when standard input or output fails would report a completed run.
 [[noreturn]] void fail(const char* problem, int error);
 // The same, for a problem that has no reason from the system.
 [[noreturn]] void fail(const char* problem);
