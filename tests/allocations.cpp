@@ -17,6 +17,17 @@ namespace {
 long liveBlocks = 0;
 unsigned long long requestedBytes = 0;
 int grantedBeforeFailure = -1;  // none is to fail
+// The arena of placeDownward: blocks are handed out below `arenaFree`, and
+// those within [arenaStart, arenaEnd) are never freed.
+char* arenaStart = nullptr;
+char* arenaEnd = nullptr;
+char* arenaFree = nullptr;
+bool placing = false;
+
+bool inArena(const void* block) {
+  const auto* const at = static_cast<const char*>(block);
+  return arenaStart <= at && at < arenaEnd;
+}
 
 // Whether the allocation asked for now is the one to fail.
 bool refuse() {
@@ -37,6 +48,12 @@ void* counted(void* block, std::size_t size) {
 long allocations::live() { return liveBlocks; }
 unsigned long long allocations::requested() { return requestedBytes; }
 void allocations::failNext(int allowed) { grantedBeforeFailure = allowed; }
+void allocations::placeDownward(char* arena, std::size_t size) {
+  placing = size > 0;
+  if (!placing) return;
+  arenaStart = arena;
+  arenaEnd = arenaFree = arena + size;
+}
 
 // The limit is the smallest under which a mapping of `spare` bytes still
 // fits, found by halving the range of limits with one trial mapping each, so
@@ -67,7 +84,12 @@ void allocations::leaveLittleAddressSpace(std::size_t spare) {
 
 // NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" void* __wrap_malloc(std::size_t size) {
-  return refuse() ? nullptr : counted(__real_malloc(size), size);
+  if (refuse()) return nullptr;
+  if (!placing) return counted(__real_malloc(size), size);
+  const std::size_t rounded = (size + 15) / 16 * 16;  // as aligned as malloc's blocks
+  if (rounded > static_cast<std::size_t>(arenaFree - arenaStart)) std::abort();
+  arenaFree -= rounded;
+  return counted(arenaFree, size);
 }
 extern "C" void* __wrap_calloc(std::size_t count, std::size_t size) {
   return refuse() ? nullptr : counted(__real_calloc(count, size), count * size);
@@ -84,6 +106,6 @@ extern "C" void* __wrap_realloc(void* block, std::size_t size) {
 }
 extern "C" void __wrap_free(void* block) {
   if (block != nullptr) --liveBlocks;
-  __real_free(block);
+  if (!inArena(block)) __real_free(block);
 }
 // NOLINTEND(bugprone-reserved-identifier)

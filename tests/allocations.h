@@ -14,6 +14,10 @@ unsigned long long requested();
 // Makes an allocation fail, as when memory has run out: the next one, or
 // the one after `allowed` more have been granted.
 void failNext(int allowed = 0);
+// From here on, until called with an empty arena, hands out each block that
+// malloc is asked for from the end of `arena` downward, right below the one
+// before and with no header, as some allocators place them; free leaves them.
+void placeDownward(char* arena, std::size_t size);
 // Limits this process's address space to what it holds now and `spare` bytes
 // more, so that the system refuses any larger array; for a death test's child.
 void leaveLittleAddressSpace(std::size_t spare);

@@ -370,6 +370,21 @@ TEST(Graph, KeepsEachRunOfAListSideBySide) {
   }
 }
 
+// The walk steps by address only where a cell's link says that the next cell
+// lies right after it. An allocator that places each block right below the
+// one before puts a list's runs side by side the other way round.
+TEST(Graph, PrintsListsWhoseRunsLieTheOtherWayRound) {
+  alignas(16) static char arena[4096];
+  Graph g(10);
+  allocations::placeDownward(arena, sizeof arena);
+  for (int id = 1; id < 10; ++id) g.addAdj(0, id);
+  allocations::placeDownward(nullptr, 0);
+  const Node* head = nullptr;
+  EXPECT_EQ(outputOf([&] { head = g.getAdjVertices(0); }),
+            "getAdjVertices() find vertices adjacent to 0: 1, 2, 3, 4, 5, 6, 7, 8, 9, \n");
+  EXPECT_EQ(head->next, head - 1) << "the second run lies right below the first";
+}
+
 TEST(Graph, DestructorFreesEveryCell) {
   long before = 0;
   long after = 0;
