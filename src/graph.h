@@ -32,9 +32,8 @@ class Graph {
   // Appends vb to va's list only, or reports why it cannot: an id out of
   // range, or vb already there. A self-loop is not refused here.
   void addAdj(int va, int vb);
-  // Traces the lookup and returns vid's list: null when empty or out of range.
-  // The line ends inline in the caller, the search: a return made after the
-  // line's write(2) is mispredicted, as the system call spoils the record of calls.
+  // Traces the lookup and returns vid's list: null when empty or out of range. The line
+  // ends here, in the caller, as a return just after its write(2) is mispredicted.
   const Node* getAdjVertices(int vid) const {
     constexpr bool debug = true;
     const Node* const head = putLookup(vid, debug);

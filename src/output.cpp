@@ -20,8 +20,7 @@ Output standardOutputObject(STDOUT_FILENO, standardOutputStorage, sizeof standar
 // be what is missing; if standard error fails too, nothing is left to tell.
 [[noreturn]] void failWith(const char* problem, const char* reason) {
   char message[256];
-  // snprintf formats into the array without allocating.
-  // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): snprintf formats into the array, no allocation
   const int length =
       reason == nullptr
           ? std::snprintf(message, sizeof message, "cyclefinder: %s\n", problem)
@@ -70,8 +69,10 @@ Output& Output::appendInPieces(const char* text, std::size_t length) {
     text += piece;
     length -= piece;
   }
-  std::memcpy(next, text, length);
-  next += length;
+  if (length > 0) {
+    std::memcpy(next, text, length);
+    next += length;
+  }
   return *this;
 }
 
