@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
@@ -234,10 +235,11 @@ TEST(CycleFinder, RefusesAnOutOfRangeStart) {
   addEdges(g, {{0, 1}});
   std::optional<CycleFinder> c;
   outputOf([&] { c.emplace(&g); });  // its own analysis is not what is checked here
-  EXPECT_EQ(outputOf([&] { c->dfs(&g, 3, CycleFinder::noVertex); }),
-            "CycleFinder::dfs(): vertex 3 is out of bounds 0, 2. Abort.\n");
-  EXPECT_EQ(outputOf([&] { c->dfs(&g, -1, CycleFinder::noVertex); }),
-            "CycleFinder::dfs(): vertex -1 is out of bounds 0, 2. Abort.\n");
+  for (const int vid : {3, 4, INT_MAX, -1, INT_MIN}) {
+    EXPECT_EQ(
+        outputOf([&] { c->dfs(&g, vid, CycleFinder::noVertex); }),
+        "CycleFinder::dfs(): vertex " + std::to_string(vid) + " is out of bounds 0, 2. Abort.\n");
+  }
   EXPECT_FALSE(c->hasCycles());
 }
 
