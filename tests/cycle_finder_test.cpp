@@ -321,8 +321,9 @@ TEST(CycleFinder, SearchesAMillionVertexPathWithoutRunningOutOfStack) {
 // The search's memory follows the deepest path but never passes N frames: a
 // path through every vertex of a graph smaller than the first 16 frames
 // takes N flags and N frames, a path of 16 in a graph of 1,000 the first 16
-// frames alone, and a path of 40 vertices in a graph of 1,000 its flags and,
-// over all the steps of its doubling, at most four frames a vertex of it.
+// frames alone and one of 17 those and 32, and a path of 40 vertices in a
+// graph of 1,000 its flags and, over all the steps of its doubling, at most
+// four frames a vertex of it.
 TEST(CycleFinder, HoldsNoMoreFramesThanThePathNeeds) {
   struct Frame {  // as large as the search's frame: an id and a list position
     int vid;
@@ -334,7 +335,7 @@ TEST(CycleFinder, HoldsNoMoreFramesThanThePathNeeds) {
     std::size_t mostFrames;
   };
   for (const Row row : {Row{1, 1, 1}, Row{2, 2, 2}, Row{5, 5, 5}, Row{16, 16, 16},
-                        Row{1000, 16, 16}, Row{1000, 40, 4 * 40}}) {
+                        Row{1000, 16, 16}, Row{1000, 17, 16 + 32}, Row{1000, 40, 4 * 40}}) {
     SCOPED_TRACE("a path of " + std::to_string(row.path) + " in " + std::to_string(row.N) +
                  " vertices");
     Graph g(row.N);
