@@ -120,8 +120,7 @@ bool Graph::append(int va, int vb) {
   return true;
 }
 
-const Node* Graph::putLookup(int vid, bool traced) const {
-  Output& out = standardOutput();
+const Node* Graph::putLookup(Output& out, int vid, bool traced) const {
   if (traced) out << "getAdjVertices() find vertices adjacent to ";
   if (!isVertex(vid)) {
     if (traced) out << vid << ": ";
@@ -129,8 +128,9 @@ const Node* Graph::putLookup(int vid, bool traced) const {
         << ". Abort.";
     return nullptr;
   }
-  if (traced) putLine(out, vid, adj[vid], p_vertexCount);
-  return adj[vid];
+  const Node* const head = adj[vid];
+  if (traced) putLine(out, vid, head, p_vertexCount);
+  return head;
 }
 
 int Graph::degree(int vid) const {

@@ -5,7 +5,6 @@
 // One cell of an adjacency list: a neighbouring vertex and the next cell.
 struct Node {
   explicit Node(int _id) : id(_id) {}
-
   int id;
   Node* next = nullptr;
 };
@@ -36,8 +35,9 @@ class Graph {
   // ends here, in the caller, as a return just after its write(2) is mispredicted.
   const Node* getAdjVertices(int vid) const {
     constexpr bool debug = true;
-    const Node* const head = putLookup(vid, debug);
-    if (debug || !isVertex(vid)) standardOutput() << endLine;
+    Output& out = standardOutput();
+    const Node* const head = putLookup(out, vid, debug);
+    if (debug || !isVertex(vid)) out << endLine;
     return head;
   }
 
@@ -54,7 +54,7 @@ class Graph {
   bool isVertex(int vid) const { return 0 <= vid && vid < p_vertexCount; }
   // Writes the lookup's trace line where `traced`, and the refusal of an
   // out-of-range vid, but not the line's end; returns vid's list.
-  const Node* putLookup(int vid, bool traced) const;
+  const Node* putLookup(Output& out, int vid, bool traced) const;
   // Appends vb to the in-range va's list, or reports vb as already there;
   // whether it added a cell.
   bool append(int va, int vb);
